@@ -1,0 +1,90 @@
+// The process-wide folders and the platform services BUtility answers from.
+#include "base/BUtility.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Reachability.h"
+
+namespace corvane {
+
+namespace {
+
+struct ProcessValues {
+  std::filesystem::path documents;
+  std::filesystem::path home;
+  std::filesystem::path resources;
+  bool devMode = false;
+  const platform::Reachability* reachability = nullptr;
+  const platform::DeviceProfile* profile = nullptr;
+  std::string fileKey;
+};
+
+ProcessValues& values() {
+  static ProcessValues instance;
+  return instance;
+}
+
+std::string appendComponent(const std::filesystem::path& folder, const std::string& name) {
+  if (name.empty()) {
+    return folder.string();
+  }
+  return (folder / name).string();
+}
+
+}  // namespace
+
+void BUtility::setQuorelDocument(const std::filesystem::path& documentsPath) {
+  values().documents = documentsPath;
+}
+void BUtility::setHomePath(const std::filesystem::path& homePath) {
+  values().home = homePath;
+}
+void BUtility::setResourcePath(const std::filesystem::path& resourcePath) {
+  values().resources = resourcePath;
+}
+void BUtility::setQuorelDevMode(const std::string& flag) {
+  values().devMode = flag == "YES";
+}
+bool BUtility::isDevMode() {
+  return values().devMode;
+}
+void BUtility::setPlatformServices(const platform::Reachability* reachability,
+                                   const platform::DeviceProfile* profile) {
+  values().reachability = reachability;
+  values().profile = profile;
+}
+void BUtility::setFileKey(const std::string& key) {
+  values().fileKey = key;
+}
+
+std::string BUtility::getDocumentsPath(const std::string& name) {
+  return appendComponent(values().documents, name);
+}
+std::string BUtility::getResPath(const std::string& name) {
+  return appendComponent(values().resources, name);
+}
+std::string BUtility::homePath() {
+  return values().home.string();
+}
+std::string BUtility::tmpPath() {
+  return (values().home / "tmp").string();
+}
+
+bool BUtility::isConnected() {
+  return values().reachability != nullptr && values().reachability->isConnected();
+}
+
+std::string BUtility::stringToUrl(const std::string& text) {
+  if (text.starts_with("/")) {
+    return "file://" + text;
+  }
+  return text;
+}
+
+// Used by the device queries and the file helpers in their own files.
+const platform::DeviceProfile* deviceProfileForUtilities() {
+  return values().profile;
+}
+const std::string& fileKeyForUtilities() {
+  return values().fileKey;
+}
+
+}  // namespace corvane

@@ -1,0 +1,104 @@
+#include "bridge/EUExBase.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "base/AbsPath.h"
+#include "base/BUtility.h"
+#include "browser/VAzazuzoView.h"
+
+namespace corvane {
+
+std::string_view errorKindDescription(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::BadArgument:
+      return "参数错误";
+    case ErrorKind::FileMissing:
+      return "文件不存在";
+    case ErrorKind::BadFileFormat:
+      return "文件格式错误";
+    case ErrorKind::FileNotOpen:
+      return "文件未打开错误";
+    case ErrorKind::SaveFailed:
+      return "保存文件失败";
+    case ErrorKind::NotSupported:
+      return "设备不支持错误";
+  }
+  return {};
+}
+
+int errorCode(int pluginNumber, int methodNumber, ErrorKind kind) {
+  return 1000000 + pluginNumber * 10000 + methodNumber * 100 + static_cast<int>(kind);
+}
+
+int opIdValue(std::string_view text) {
+  long long value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) {
+      break;
+    }
+    value = value * 10 + (c - '0');
+    if (value > 0x7FFFFFFF) {
+      return 0x7FFFFFFF;
+    }
+  }
+  return static_cast<int>(value);
+}
+
+void EUExBase::jsSuccessWithName(const std::string& name, int opId, int dataType,
+                                 const std::optional<std::string>& strData) {
+  std::string line;
+  const std::string& data = strData ? *strData : std::string("(null)");
+  line.reserve(name.size() * 2 + data.size() + 48);
+  line += "if(";
+  line += name;
+  line += "!=null){";
+  line += name;
+  line += '(';
+  line += std::to_string(opId);
+  line += ',';
+  line += std::to_string(dataType);
+  line += ",'";
+  line += data;
+  line += "');}";
+  evaluateInView(line);
+}
+
+void EUExBase::jsSuccessWithName(const std::string& name, int opId, int dataType, int intData) {
+  evaluateInView("if(" + name + "!=null){" + name + "(" + std::to_string(opId) + "," +
+                 std::to_string(dataType) + "," + std::to_string(intData) + ");}");
+}
+
+void EUExBase::jsSuccessWithText(const std::string& name, int opId, int dataType,
+                                 std::string_view text) {
+  jsSuccessWithName(name, opId, dataType,
+                    text.empty() ? std::string() : BUtility::getTransferredString(text));
+}
+
+void EUExBase::jsFailedWithOpId(int opId, int errorCode, const std::string& errorDes) {
+  auto unescaped = BUtility::unescapePercent(errorDes);
+  auto escaped = BUtility::getTransferredString(unescaped ? *unescaped : errorDes);
+  evaluateInView("if(zodCorvane.cbError!=null){zodCorvane.cbError(" + std::to_string(opId) + "," +
+                 std::to_string(errorCode) + ",'" + escaped.value_or(std::string()) + "');}");
+}
+
+void EUExBase::jsFailedWithOpId(int opId, int pluginNumber, int methodNumber, ErrorKind kind) {
+  jsFailedWithOpId(opId, errorCode(pluginNumber, methodNumber, kind),
+                   std::string(errorKindDescription(kind)));
+}
+
+std::optional<std::string> EUExBase::absPath(const std::string& path) const {
+  if (meBrwView_ == nullptr) {
+    return std::nullopt;
+  }
+  VAzazuzoView* view = meBrwView_;
+  return base::resolveAbsPath(path, view->curUrl(), [view] { return view->widgetPlace(); });
+}
+
+void EUExBase::evaluateInView(const std::string& script) const {
+  if (meBrwView_ != nullptr) {
+    meBrwView_->evaluateScript(script);
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace corvane::platform {
+
+enum class DeviceIdiom { Phone, Tablet };
+
+// Facts about the (emulated) device the engine presents to pages.
+struct DeviceProfile {
+  std::string model = "iPhone";         // hardware model identifier
+  std::string systemVersion = "6.1.3";  // operating-system version
+  int screenWidth = 320;                // points, portrait
+  int screenHeight = 480;               // points, portrait
+  int statusBarHeight = 20;             // points
+  DeviceIdiom idiom = DeviceIdiom::Phone;
+  std::string deviceIdentifier;  // stable per installation, never the raw machine id
+};
+
+}  // namespace corvane::platform

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace corvane::platform {
+
+// How a navigation was started. `Other` is a navigation that page script
+// started (location.href, a frame's src, form.submit() from script).
+enum class NavigationType {
+  LinkClicked,
+  FormSubmitted,
+  BackForward,
+  Reload,
+  FormResubmitted,
+  Other
+};
+
+enum class PolicyDecision { Allow, Cancel };
+
+struct NavigationRequest {
+  std::string url;
+  // The address of the document the request belongs to: equal to `url` for a
+  // main-document load, the top page's address for a frame.
+  std::string mainDocumentUrl;
+  NavigationType type = NavigationType::Other;
+};
+
+// One page view of the platform. The engine drives it through the public
+// methods and listens through the hooks; every hook is called on the main
+// context. Implementations override the protected *Impl methods only.
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  void loadUrl(const std::string& url) { loadUrlImpl(url); }
+  void loadHtml(const std::string& html, const std::string& baseUrl) {
+    loadHtmlImpl(html, baseUrl);
+  }
+  // Evaluates script and waits for its result as text (absent when the
+  // script threw or the result cannot be read). Keeps the main context
+  // running while it waits.
+  std::optional<std::string> evaluateScript(const std::string& script) {
+    return evaluateScriptImpl(script);
+  }
+  // Evaluates script without reading a result. Lines sent this way run in the
+  // page in the order they were sent, and in order with evaluateScript.
+  void evaluateScriptNoResult(const std::string& script) { evaluateScriptNoResultImpl(script); }
+  void stopLoading() { stopLoadingImpl(); }
+  std::string currentUrl() const { return currentUrlImpl(); }
+  bool canGoBack() const { return canGoBackImpl(); }
+  bool canGoForward() const { return canGoForwardImpl(); }
+  void goBack() { goBackImpl(); }
+  void goForward() { goForwardImpl(); }
+  void reload() { reloadImpl(); }
+
+  // Asked before every navigation (main document and frames); absent means allow.
+  std::function<PolicyDecision(const NavigationRequest&)> shouldStartLoad;
+  std::function<void()> onLoadStarted;
+  std::function<void()> onLoadFinished;
+  std::function<void(const std::string& failingUrl, const std::string& message)> onLoadFailed;
+  // A message the page wrote to its console, one line each.
+  std::function<void(const std::string& message)> onConsoleMessage;
+
+ protected:
+  WebView() = default;
+
+  virtual void loadUrlImpl(const std::string& url) = 0;
+  virtual void loadHtmlImpl(const std::string& html, const std::string& baseUrl) = 0;
+  virtual std::optional<std::string> evaluateScriptImpl(const std::string& script) = 0;
+  virtual void evaluateScriptNoResultImpl(const std::string& script) = 0;
+  virtual void stopLoadingImpl() = 0;
+  virtual std::string currentUrlImpl() const = 0;
+  virtual bool canGoBackImpl() const = 0;
+  virtual bool canGoForwardImpl() const = 0;
+  virtual void goBackImpl() = 0;
+  virtual void goForwardImpl() = 0;
+  virtual void reloadImpl() = 0;
+};
+
+}  // namespace corvane::platform

@@ -1,0 +1,19 @@
+#include "platform/test/TestPlatform.h"
+
+namespace corvane::platform::test {
+
+std::optional<std::string> MemorySettingsStore::get(const std::string& key) const {
+  auto it = values.find(key);
+  if (it == values.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+std::unique_ptr<WebView> TestPlatform::createWebView() {
+  auto view = std::make_unique<TestWebView>();
+  created_.push_back(view.get());
+  return view;
+}
+
+}  // namespace corvane::platform::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/test/TestMainLoop.h"
+#include "platform/test/TestWebView.h"
+
+namespace corvane::platform::test {
+
+class MemorySettingsStore final : public SettingsStore {
+ public:
+  std::optional<std::string> get(const std::string& key) const override;
+  void set(const std::string& key, const std::string& value) override { values[key] = value; }
+  void remove(const std::string& key) override { values.erase(key); }
+
+  std::map<std::string, std::string> values;
+};
+
+class TestReachability final : public Reachability {
+ public:
+  bool isConnected() const override { return connected; }
+  bool connected = true;
+};
+
+// The deterministic platform of the unit tests. Web views it creates stay
+// reachable through createdViews() for as long as the engine keeps them.
+class TestPlatform final : public Platform {
+ public:
+  TestPlatform() = default;
+
+  MainLoop& mainLoop() override { return loop; }
+  SettingsStore& settings() override { return settingsStore; }
+  Reachability& reachability() override { return network; }
+  const DeviceProfile& deviceProfile() const override { return profile; }
+  std::unique_ptr<WebView> createWebView() override;
+  void openExternalUri(const std::string& uri) override { openedExternally.push_back(uri); }
+
+  // Views created so far, in creation order; entries dangle once the engine
+  // destroys the view, so tests read them while the view is alive.
+  const std::vector<TestWebView*>& createdViews() const { return created_; }
+
+  TestMainLoop loop;
+  MemorySettingsStore settingsStore;
+  TestReachability network;
+  DeviceProfile profile;
+  std::vector<std::string> openedExternally;
+
+ private:
+  std::vector<TestWebView*> created_;
+};
+
+}  // namespace corvane::platform::test

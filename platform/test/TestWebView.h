@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WebView.h"
+
+namespace corvane::platform::test {
+
+// A web view without a web engine. It records every line of script the
+// engine evaluates, in order, and lets a test play the part of the page:
+// starting, finishing and failing loads, and asking navigation decisions.
+class TestWebView final : public WebView {
+ public:
+  TestWebView() = default;
+
+  // Everything evaluated so far, in order, from both evaluate calls.
+  const std::vector<std::string>& evaluated() const { return evaluated_; }
+  void clearEvaluated() { evaluated_.clear(); }
+  // Answers evaluateScript; absent by default.
+  std::function<std::optional<std::string>(const std::string&)> scriptResult;
+
+  // Addresses requested with loadUrl, and HTML given with loadHtml.
+  const std::vector<std::string>& requestedUrls() const { return requestedUrls_; }
+  const std::vector<std::pair<std::string, std::string>>& loadedHtml() const { return loadedHtml_; }
+  int stopCount() const { return stopCount_; }
+
+  // Asks the engine's navigation decision as the web engine would. Allow
+  // when no decision hook is set.
+  PolicyDecision requestNavigation(const std::string& url, NavigationType type,
+                                   const std::string& mainDocumentUrl = {});
+  // Plays a whole page load: start, commit to `url`, finish.
+  void playPageLoad(const std::string& url);
+  void playLoadStart();
+  void playCommit(const std::string& url) { currentUrl_ = url; }
+  void playLoadFinish();
+  void playLoadFailure(const std::string& url, const std::string& message);
+  void playConsoleMessage(const std::string& message);
+
+ protected:
+  void loadUrlImpl(const std::string& url) override { requestedUrls_.push_back(url); }
+  void loadHtmlImpl(const std::string& html, const std::string& baseUrl) override {
+    loadedHtml_.emplace_back(html, baseUrl);
+  }
+  std::optional<std::string> evaluateScriptImpl(const std::string& script) override;
+  void evaluateScriptNoResultImpl(const std::string& script) override {
+    evaluated_.push_back(script);
+  }
+  void stopLoadingImpl() override { ++stopCount_; }
+  std::string currentUrlImpl() const override { return currentUrl_; }
+  bool canGoBackImpl() const override { return historyIndex_ > 0; }
+  bool canGoForwardImpl() const override {
+    return historyIndex_ + 1 < static_cast<int>(history_.size());
+  }
+  void goBackImpl() override;
+  void goForwardImpl() override;
+  void reloadImpl() override { requestedUrls_.push_back(currentUrl_); }
+
+ private:
+  std::vector<std::string> evaluated_;
+  std::vector<std::string> requestedUrls_;
+  std::vector<std::pair<std::string, std::string>> loadedHtml_;
+  std::vector<std::string> history_;
+  int historyIndex_ = -1;
+  std::string currentUrl_;
+  int stopCount_ = 0;
+};
+
+}  // namespace corvane::platform::test
