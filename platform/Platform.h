@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/Clipboard.h"
 #include "platform/DeviceProfile.h"
+#include "platform/FileExplorerUi.h"
 #include "platform/MainLoop.h"
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
@@ -25,6 +27,11 @@ class Platform {
   virtual std::unique_ptr<WebView> createWebView() = 0;
   // Hands an address to the system's own handler (browser, mail, phone).
   virtual void openExternalUri(const std::string& uri) = 0;
+
+  // Optional services: null where the platform has none; plugins then
+  // answer that the device does not support the call.
+  virtual Clipboard* clipboard() { return nullptr; }
+  virtual FileExplorerUi* fileExplorer() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/test/TestClipboard.h"
 #include "platform/test/TestMainLoop.h"
 #include "platform/test/TestWebView.h"
 
@@ -38,6 +39,7 @@ class TestPlatform final : public Platform {
   const DeviceProfile& deviceProfile() const override { return profile; }
   std::unique_ptr<WebView> createWebView() override;
   void openExternalUri(const std::string& uri) override { openedExternally.push_back(uri); }
+  Clipboard* clipboard() override { return &pasteboard; }
 
   // Views created so far, in creation order; entries dangle once the engine
   // destroys the view, so tests read them while the view is alive.
@@ -48,6 +50,7 @@ class TestPlatform final : public Platform {
   TestReachability network;
   DeviceProfile profile;
   std::vector<std::string> openedExternally;
+  TestClipboard pasteboard;
 
  private:
   std::vector<TestWebView*> created_;
