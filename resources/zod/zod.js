@@ -1,0 +1,104 @@
+/*
+ * The page side of the engine's command channel.
+ *
+ * Page script calls the generated stubs (zodWindow.open(...) and so on);
+ * each stub hands its command to zod.exec. Commands wait in
+ * zod.queue.commands and are sent one at a time by navigating to a
+ * "zod://object.method/?arg&arg" address. The engine takes the command from
+ * that navigation, cancels it and evaluates "zod.queue.commands.shift();".
+ * Only then is the next command sent: the web engine merges several
+ * navigations started within one script task, so sending them back to back
+ * would lose all but the last.
+ */
+(function () {
+  'use strict';
+  if (window.zod && window.zod.__channel) {
+    return; // Already set up for this page: keep its queue.
+  }
+
+  var pending = [];
+  var sending = false;
+
+  function sendHead() {
+    if (sending || pending.length === 0) {
+      return;
+    }
+    sending = true;
+    window.location.href = 'zod://' + pending[0];
+  }
+
+  // The engine only ever calls shift() on the queue and assigns a new array
+  // to it; both go through here so the channel keeps moving.
+  function adopt(list) {
+    var commands = Array.isArray(list) ? list : [];
+    Object.defineProperty(commands, 'shift', {
+      configurable: true,
+      enumerable: false,
+      writable: true,
+      value: function () {
+        var taken = Array.prototype.shift.call(commands);
+        sending = false;
+        sendHead();
+        return taken;
+      }
+    });
+    pending = commands;
+    sending = false;
+    return commands;
+  }
+
+  // Lone surrogates cannot be percent-escaped as UTF-8; they become U+FFFD
+  // so that every argument decodes on the engine side.
+  function wellFormed(text) {
+    return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/g,
+      function (match, before) {
+        return before === undefined ? '\uFFFD' : before + '\uFFFD';
+      });
+  }
+
+  function argumentText(value) {
+    if (value === undefined || value === null) {
+      return '';
+    }
+    if (typeof value === 'object') {
+      try {
+        return JSON.stringify(value);
+      } catch (e) {
+        return String(value);
+      }
+    }
+    return String(value);
+  }
+
+  window.zodJoin = function (args) {
+    if (!args || args.length === 0) {
+      return '';
+    }
+    var parts = new Array(args.length);
+    for (var i = 0; i < args.length; i++) {
+      parts[i] = encodeURIComponent(wellFormed(argumentText(args[i])));
+    }
+    return '?' + parts.join('&');
+  };
+
+  var zod = {
+    __channel: true,
+    queue: {},
+    exec: function (command) {
+      pending.push(String(command));
+      sendHead();
+    }
+  };
+  Object.defineProperty(zod.queue, 'commands', {
+    configurable: false,
+    enumerable: true,
+    get: function () { return pending; },
+    set: function (list) { adopt(list); }
+  });
+  adopt([]);
+  window.zod = zod;
+
+  if (typeof window.zodOnload !== 'function') {
+    window.zodOnload = function () {};
+  }
+})();

@@ -1,0 +1,60 @@
+// The engine-side cost of one command: parse the command URL, dispatch it to
+// a plugin and format the callback line it sends back.
+#include <benchmark/benchmark.h>
+
+#include "base/BUtility.h"
+#include "bridge/EUExAction.h"
+#include "support/EUExEcho.h"
+#include "support/PluginHarness.h"
+
+namespace corvane {
+namespace {
+
+void BM_ParseCommandUrl(benchmark::State& state) {
+  const std::string url = "zod://zodEcho.echoCount/?opid%201&wgt%3A%2F%2Fdata%2Ffile.txt&%E4%BD%A0";
+  for (auto _ : state) {
+    EUExAction action = BUtility::convertToAction(url);
+    benchmark::DoNotOptimize(action);
+  }
+}
+BENCHMARK(BM_ParseCommandUrl);
+
+void BM_OneCommandRoundTrip(benchmark::State& state) {
+  testing::PluginHarness harness;
+  harness.registerPlugin<testing::EUExEcho>("EUExEcho");
+  auto& web = harness.web();
+  const std::string url = "zod://zodEcho.echoCount/?opid%201&wgt%3A%2F%2Fdata%2Ffile.txt&%E4%BD%A0";
+  size_t n = 0;
+  for (auto _ : state) {
+    web.requestNavigation(url, platform::NavigationType::Other, url);
+    if (++n % 1024 == 0) {
+      state.PauseTiming();
+      web.clearEvaluated();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["goal_us"] = 2.0;
+}
+BENCHMARK(BM_OneCommandRoundTrip);
+
+void BM_TextCallbackLine(benchmark::State& state) {
+  testing::PluginHarness harness;
+  harness.registerPlugin<testing::EUExEcho>("EUExEcho");
+  auto& web = harness.web();
+  const std::string url = "zod://zodEcho.echo/?a%20line%20with%20%27quotes%27%0Aand%20more";
+  size_t n = 0;
+  for (auto _ : state) {
+    web.requestNavigation(url, platform::NavigationType::Other, url);
+    if (++n % 1024 == 0) {
+      state.PauseTiming();
+      web.clearEvaluated();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_TextCallbackLine);
+
+}  // namespace
+}  // namespace corvane
+
+BENCHMARK_MAIN();
