@@ -7,6 +7,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
 #include "platform/MainLoop.h"
+#include "platform/NativeWindow.h"
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebView.h"
@@ -25,6 +26,8 @@ class Platform {
   virtual Reachability& reachability() = 0;
   virtual const DeviceProfile& deviceProfile() const = 0;
   virtual std::unique_ptr<WebView> createWebView() = 0;
+  // The engine's top-level window.
+  virtual NativeWindow& window() = 0;
   // Hands an address to the system's own handler (browser, mail, phone).
   virtual void openExternalUri(const std::string& uri) = 0;
 

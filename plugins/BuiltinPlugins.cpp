@@ -1,11 +1,19 @@
 #include "plugins/BuiltinPlugins.h"
 
 #include "bridge/PluginRegistry.h"
+#include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/clipboard/EUExClipboard.h"
+#include "plugins/zip/EUExZip.h"
+#include "plugins/database/EUExDataBaseMgr.h"
 
 namespace corvane {
 
 void registerBuiltinPlugins(PluginRegistry& registry) {
   (void)registry;  // each plugin folder adds its registration line here
+  registry.registerClass<EUExFileMgr>("EUExFileMgr");
+  registry.registerClass<EUExDataBaseMgr>("EUExDataBaseMgr");
+  registry.registerClass<EUExZip>("EUExZip");
+  registry.registerClass<EUExClipboard>("EUExClipboard");
 }
 
 }  // namespace corvane

@@ -7,7 +7,9 @@
 
 #include "platform/Platform.h"
 #include "platform/test/TestClipboard.h"
+#include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestWindow.h"
 #include "platform/test/TestWebView.h"
 
 namespace corvane::platform::test {
@@ -40,6 +42,8 @@ class TestPlatform final : public Platform {
   std::unique_ptr<WebView> createWebView() override;
   void openExternalUri(const std::string& uri) override { openedExternally.push_back(uri); }
   Clipboard* clipboard() override { return &pasteboard; }
+  FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
+  NativeWindow& window() override { return mainWindow; }
 
   // Views created so far, in creation order; entries dangle once the engine
   // destroys the view, so tests read them while the view is alive.
@@ -51,6 +55,9 @@ class TestPlatform final : public Platform {
   DeviceProfile profile;
   std::vector<std::string> openedExternally;
   TestClipboard pasteboard;
+  TestFileExplorer fileBrowser;
+  bool hasFileExplorer = true;  // false plays a system without a file browser
+  TestWindow mainWindow;
 
  private:
   std::vector<TestWebView*> created_;

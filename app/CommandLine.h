@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+// What one invocation of the engine binary asks for.
+struct RunOptions {
+  std::optional<std::string> widgetDir;  // the main widget's folder
+  std::optional<std::string> homeDir;    // the application home folder
+  bool headless = false;
+  std::optional<double> quitAfterSeconds;
+  std::optional<std::string> screenshotFile;
+  bool inspect = false;
+  // Messages for the instance that is already running.
+  std::optional<std::string> pushPayload;  // --push JSON
+  std::optional<std::string> openUrl;      // --open URL
+  bool rotate = false;                     // --rotate
+};
+
+struct CommandLineError {
+  std::string message;
+};
+
+// Parses the arguments after the program name. "run" may stand first.
+std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<std::string>& args);
+
+// The usage text printed with errors and for --help.
+const char* commandLineUsage();
+
+}  // namespace corvane

@@ -1,0 +1,204 @@
+#include "app/CorvaneDelegate.h"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "app/PaymentUrlHandler.h"
+#include "base/BUtility.h"
+#include "base/DebugLog.h"
+#include "bridge/PluginParser.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoView.h"
+#include "platform/Platform.h"
+#include "widget/WWidgetMgr.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kPayStatusSucceeded = 9000;
+
+}  // namespace
+
+CorvaneDelegate::CorvaneDelegate(platform::Platform& platform, EngineFolders folders)
+    : platform_(platform), folders_(std::move(folders)), navigationDecision_(platform) {
+  services_.platform = &platform_;
+  services_.plugins = &registry_;
+  services_.quorelJs = &QuorelJS_;
+  services_.navigationDelegate = &navigationDecision_;
+  // Until windows know their widget, every page belongs to the main widget.
+  services_.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
+    if (!mwWgtMgr_) {
+      return std::nullopt;
+    }
+    auto main = mwWgtMgr_->mainWidget();
+    if (!main) {
+      return std::nullopt;
+    }
+    return WidgetPlace{mwWgtMgr_->curWidgetPath(*main), main->wgtType == kWgtTypeMain};
+  };
+}
+
+CorvaneDelegate::~CorvaneDelegate() {
+  // The pages go before the objects they borrow from.
+  meBrwCtrler_.reset();
+  mwWgtMgr_.reset();
+  pluginObj_.reset();
+  QuorelJS_.clear();
+}
+
+bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options) {
+  BUtility::setHomePath(folders_.home);
+  BUtility::setResourcePath(folders_.bundle);
+  BUtility::setQuorelDocument(folders_.home / "Documents");
+  BUtility::setPlatformServices(&platform_.reachability(), &platform_.deviceProfile());
+
+  meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
+  mwWgtMgr_ = std::make_unique<WWidgetMgr>();
+  meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
+  readQuorelJS();
+  // Registration with the platform's server is not part of this engine yet;
+  // isHaveCorvaneId() tells when it will be needed.
+  platform_.window().present();
+  meBrwCtrler_->loadView();
+  if (isSingleTask() && options.url) {
+    parseURL(*options.url);
+  }
+  return true;
+}
+
+void CorvaneDelegate::readQuorelJS() {
+  auto core = BUtility::AESDecryptFile(BUtility::getResPath("zod/zod.js"));
+  pluginObj_ = std::make_unique<PluginParser>();
+  auto stubs = pluginObj_->initPluginJS(BUtility::getResPath("plugin.xml"));
+  const std::string coreText = core ? *core : std::string("(null)");
+  if (!core) {
+    systemLog("corvane: the bridge script could not be read; pages get no bridge");
+  }
+  if (stubs && !stubs->empty()) {
+    QuorelJS_ = coreText + "\n" + *stubs;
+  } else {
+    QuorelJS_ = coreText + "\n";
+  }
+}
+
+VAzazuzoView* CorvaneDelegate::frontPage() const {
+  return meBrwCtrler_ ? meBrwCtrler_->frontView() : nullptr;
+}
+
+void CorvaneDelegate::evaluateInFrontPage(const std::string& script) {
+  if (VAzazuzoView* page = frontPage()) {
+    page->stringByEvaluatingJavaScriptFromString(script);
+  }
+}
+
+void CorvaneDelegate::willResignActive() { evaluateInFrontPage("zodWidget.onSuspend();"); }
+
+void CorvaneDelegate::didBecomeActive() { evaluateInFrontPage("zodWidget.onResume();"); }
+
+void CorvaneDelegate::didEnterBackground() {
+  if (meBrwCtrler_) {
+    meBrwCtrler_->stopAllPages();
+  }
+  BUtility::writeLog("background");
+}
+
+void CorvaneDelegate::willEnterForeground() { BUtility::writeLog("foreground"); }
+
+void CorvaneDelegate::willTerminate() {
+  evaluateInFrontPage("zodWidget.onTerminate();");
+  emptyTemporaryFolder();
+}
+
+void CorvaneDelegate::emptyTemporaryFolder() {
+  const std::filesystem::path tmp = BUtility::tmpPath();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code removeError;
+    std::filesystem::remove_all(it->path(), removeError);
+    if (removeError) {
+      systemLog("Failed to delete: " + it->path().string() + " (error: " + removeError.message() +
+                ")");
+    }
+  }
+}
+
+void CorvaneDelegate::didReceiveMemoryWarning() {
+  BUtility::writeLog("corvane application receive memory warning");
+}
+
+void CorvaneDelegate::didRegisterForRemoteNotifications(const std::string& tokenDescription) {
+  std::string token = tokenDescription;
+  size_t first = token.find_first_not_of("<>");
+  size_t last = token.find_last_not_of("<>");
+  token = first == std::string::npos ? std::string() : token.substr(first, last - first + 1);
+  std::erase(token, ' ');
+  ZDNSLog("str = %@", tokenDescription);
+  ZDNSLog("substr = %@", token);
+  if (!token.empty()) {
+    platform_.settings().set("deviceToken", token);
+  }
+}
+
+void CorvaneDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
+  ZDNSLog("Error: %@", error);
+}
+
+void CorvaneDelegate::didReceiveRemoteNotification(const std::string& payloadJson) {
+  ZDNSLog("userinfo = %@", payloadJson);
+  auto payload = nlohmann::json::parse(payloadJson, nullptr, /*allow_exceptions=*/false);
+  if (!payload.is_object()) {
+    return;
+  }
+  auto aps = payload.find("aps");
+  if (aps == payload.end() || !aps->is_object()) {
+    return;
+  }
+  auto userInfo = aps->find("userInfo");
+  if (userInfo == aps->end() || userInfo->is_null()) {
+    return;
+  }
+  const std::string stored =
+      userInfo->is_string() ? userInfo->get<std::string>()
+                            : userInfo->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  platform_.settings().set("pushData", stored);
+  ZDNSLog("save succ,userdata = %@", stored);
+  if (meBrwCtrler_ && pushNotify) {
+    pushNotify();
+  }
+}
+
+bool CorvaneDelegate::handleOpenURL(const std::string& url) {
+  parseURL(url);
+  return true;
+}
+
+void CorvaneDelegate::parseURL(const std::string& url) {
+  if (payment_ == nullptr) {
+    return;
+  }
+  auto result = payment_->parse(url);
+  if (!result) {
+    return;
+  }
+  int status = 2;
+  if (result->statusCode == kPayStatusSucceeded) {
+    auto key = payment_->getPayPublicRsaKey();
+    if (!key) {
+      systemLog("公钥为空");
+    }
+    status = key && payment_->verify(result->resultString, result->signature, *key) ? 0 : 3;
+  }
+  auto message = BUtility::getTransferredString(result->statusMessage);
+  evaluateInFrontPage("if(zodPay.onStatus!=null){zodPay.onStatus(" + std::to_string(status) +
+                      ",'" + message.value_or(std::string()) + "');}");
+}
+
+bool CorvaneDelegate::isSingleTask() const {
+  const auto& profile = platform_.deviceProfile();
+  const double version = BUtility::getSystemVersion();
+  return version < 4.0 || profile.model.find("iPod1,1") != std::string::npos ||
+         profile.model.find("iPod2,1") != std::string::npos;
+}
+
+}  // namespace corvane

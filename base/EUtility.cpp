@@ -1,0 +1,44 @@
+#include "base/EUtility.h"
+
+#include "base/BUtility.h"
+
+namespace corvane {
+
+std::optional<std::string> EUtility::makeUrl(const std::optional<std::string>& base,
+                                             const std::optional<std::string>& relative) {
+  return BUtility::makeUrl(base, relative);
+}
+
+std::string EUtility::stringToUrl(const std::string& text) {
+  return BUtility::stringToUrl(text);
+}
+
+bool EUtility::isValidateOrientation(int orientation) {
+  return BUtility::isValidateOrientation(orientation);
+}
+
+bool EUtility::isIpad() {
+  return BUtility::isIpad();
+}
+
+std::string EUtility::getResPath(const std::string& name) {
+  return BUtility::getResPath(name);
+}
+
+std::optional<std::string> EUtility::transferredString(std::string_view bytes) {
+  return BUtility::getTransferredString(bytes);
+}
+
+std::string EUtility::documentPath(const std::string& name) {
+  return BUtility::getDocumentsPath(name);
+}
+
+int EUtility::screenWidth() {
+  return BUtility::getScreenWidth();
+}
+
+int EUtility::screenHeight() {
+  return BUtility::getScreenHeight();
+}
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+#include "platform/gtk/ClipBox.h"
+
+#include <algorithm>
+
+G_BEGIN_DECLS
+#define CORVANE_TYPE_CLIP_BOX (corvane_clip_box_get_type())
+G_DECLARE_FINAL_TYPE(CorvaneClipBox, corvane_clip_box, CORVANE, CLIP_BOX, GtkWidget)
+G_END_DECLS
+
+struct _CorvaneClipBox {
+  GtkWidget parent_instance;
+  GtkWidget* child;
+};
+
+G_DEFINE_FINAL_TYPE(CorvaneClipBox, corvane_clip_box, GTK_TYPE_WIDGET)
+
+namespace {
+
+void clipBoxMeasure(GtkWidget*, GtkOrientation, int, int* minimum, int* natural,
+                    int* minimumBaseline, int* naturalBaseline) {
+  // Only the size request counts; the child's size never reaches the window.
+  *minimum = 0;
+  *natural = 0;
+  *minimumBaseline = -1;
+  *naturalBaseline = -1;
+}
+
+void clipBoxSizeAllocate(GtkWidget* widget, int width, int height, int) {
+  GtkWidget* child = CORVANE_CLIP_BOX(widget)->child;
+  if (!child) {
+    return;
+  }
+  int childWidth = 0;
+  int childHeight = 0;
+  gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &childWidth, nullptr, nullptr, nullptr);
+  gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, &childHeight, nullptr, nullptr, nullptr);
+  gtk_widget_allocate(child, std::max(width, childWidth), std::max(height, childHeight), -1,
+                      nullptr);
+}
+
+void clipBoxDispose(GObject* object) {
+  g_clear_pointer(&CORVANE_CLIP_BOX(object)->child, gtk_widget_unparent);
+  G_OBJECT_CLASS(corvane_clip_box_parent_class)->dispose(object);
+}
+
+}  // namespace
+
+static void corvane_clip_box_class_init(CorvaneClipBoxClass* klass) {
+  G_OBJECT_CLASS(klass)->dispose = clipBoxDispose;
+  GTK_WIDGET_CLASS(klass)->measure = clipBoxMeasure;
+  GTK_WIDGET_CLASS(klass)->size_allocate = clipBoxSizeAllocate;
+}
+
+static void corvane_clip_box_init(CorvaneClipBox* box) {
+  gtk_widget_set_overflow(GTK_WIDGET(box), GTK_OVERFLOW_HIDDEN);
+}
+
+namespace corvane::platform::gtk {
+
+GtkWidget* clipBoxNew(int width, int height) {
+  GtkWidget* box = GTK_WIDGET(g_object_new(CORVANE_TYPE_CLIP_BOX, nullptr));
+  gtk_widget_set_size_request(box, width, height);
+  return box;
+}
+
+void clipBoxSetChild(GtkWidget* box, GtkWidget* child) {
+  CorvaneClipBox* self = CORVANE_CLIP_BOX(box);
+  g_clear_pointer(&self->child, gtk_widget_unparent);
+  if (child) {
+    self->child = child;
+    gtk_widget_set_parent(child, box);
+  }
+}
+
+}  // namespace corvane::platform::gtk

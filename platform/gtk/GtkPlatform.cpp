@@ -1,0 +1,72 @@
+#include "platform/gtk/GtkPlatform.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "base/DebugLog.h"
+#include "platform/gtk/DeviceIdentifier.h"
+#include "platform/gtk/GtkWebView.h"
+
+namespace corvane::platform::gtk {
+namespace {
+
+GObjectPtr<WebKitNetworkSession> makeSession(const std::filesystem::path& dataDirectory) {
+  if (dataDirectory.empty()) {
+    return GObjectPtr<WebKitNetworkSession>::retain(webkit_network_session_get_default());
+  }
+  const std::string data = (dataDirectory / "data").string();
+  const std::string cache = (dataDirectory / "cache").string();
+  return GObjectPtr<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
+}
+
+GObjectPtr<WebKitSettings> makeWebSettings() {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  // Widgets are folders of local files whose pages frame, fetch and script
+  // each other (a page in one widget folder showing a page of the bundle, a
+  // page reading its widget's data files). WebKit's default treats every
+  // file:// URL as a separate origin, which would break all of that.
+  webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings.get(), TRUE);
+  return settings;
+}
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(GtkPlatformOptions options)
+    : settings_(options.settingsFile),
+      profile_(std::move(options.profile)),
+      window_(options.windowTitle, profile_.screenWidth, profile_.screenHeight) {
+  gtk_init();
+  webSettings_ = makeWebSettings();
+  session_ = makeSession(options.webDataDirectory);
+  if (profile_.deviceIdentifier.empty()) {
+    profile_.deviceIdentifier = deviceIdentifier(options.applicationId, settings_);
+  }
+}
+
+GtkPlatform::~GtkPlatform() = default;
+
+std::unique_ptr<WebView> GtkPlatform::createWebView() {
+  if (!processAnchor_) {
+    processAnchor_ = GObjectPtr<WebKitWebView>::sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", webSettings_.get(),
+                                     "network-session", session_.get(), nullptr)));
+    webkit_web_view_load_uri(processAnchor_.get(), "about:blank");
+  }
+  return std::make_unique<GtkWebView>(webSettings_.get(), session_.get(), processAnchor_.get());
+}
+
+void GtkPlatform::openExternalUri(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    systemLog("corvane: cannot open " + uri +
+              " in the system: " + (error ? error->message : "no handler"));
+    g_clear_error(&error);
+  }
+}
+
+void GtkPlatform::setInspectorEnabled(bool enabled) {
+  webkit_settings_set_enable_developer_extras(webSettings_.get(), enabled);
+}
+
+}  // namespace corvane::platform::gtk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/JsonSettingsStore.h"
+#include "platform/Platform.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GtkClipboard.h"
+#include "platform/gtk/GtkMainLoop.h"
+#include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkReachability.h"
+
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace corvane::platform::gtk {
+
+struct GtkPlatformOptions {
+  // The settings file (kept in the home folder's "Library").
+  std::filesystem::path settingsFile;
+  // An empty deviceIdentifier is derived from the machine and applicationId.
+  DeviceProfile profile;
+  std::string applicationId;
+  std::string windowTitle;
+  // Where web data (cookies, local storage, caches) lives; empty means
+  // WebKit's default place for this program.
+  std::filesystem::path webDataDirectory;
+};
+
+// The platform on GTK 4 and WebKitGTK 6.0. Construct it on the main thread;
+// it initialises GTK if nobody has yet.
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(GtkPlatformOptions options);
+  ~GtkPlatform() override;
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+
+  MainLoop& mainLoop() override { return loop_; }
+  SettingsStore& settings() override { return settings_; }
+  Reachability& reachability() override { return reachability_; }
+  const DeviceProfile& deviceProfile() const override { return profile_; }
+  std::unique_ptr<WebView> createWebView() override;
+  NativeWindow& window() override { return window_; }
+  void openExternalUri(const std::string& uri) override;
+  Clipboard* clipboard() override { return &clipboard_; }
+
+  GtkNativeWindow& nativeWindow() { return window_; }
+  // Turns WebKit's developer tools (the inspector) on or off for all views.
+  void setInspectorEnabled(bool enabled);
+
+ private:
+  GtkMainLoop loop_;
+  JsonSettingsStore settings_;
+  GtkReachability reachability_;
+  DeviceProfile profile_;
+  GObjectPtr<WebKitSettings> webSettings_;
+  GObjectPtr<WebKitNetworkSession> session_;
+  // Every view joins the web process of this hidden, blank view. Starting a
+  // web process takes about a second, while a view that shares one is ready
+  // at once; on the phone, too, all web views lived in the one process.
+  GObjectPtr<WebKitWebView> processAnchor_;
+  GtkNativeWindow window_;
+  GtkClipboard clipboard_;
+};
+
+}  // namespace corvane::platform::gtk

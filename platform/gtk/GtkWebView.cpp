@@ -1,0 +1,312 @@
+#include "platform/gtk/GtkWebView.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "platform/gtk/PageScripts.h"
+
+namespace corvane::platform::gtk {
+namespace {
+
+NavigationType toNavigationType(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+      break;
+  }
+  return NavigationType::Other;
+}
+
+std::string orEmpty(const char* text) {
+  return text ? std::string(text) : std::string();
+}
+
+std::string messageText(JSCValue* value) {
+  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
+    return {};
+  }
+  char* text = jsc_value_to_string(value);
+  std::string result = orEmpty(text);
+  g_free(text);
+  return result;
+}
+
+struct PendingResult {
+  bool done = false;
+  std::optional<std::string> text;
+};
+
+void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<PendingResult>> holder(
+      static_cast<std::shared_ptr<PendingResult>*>(data));
+  PendingResult& pending = **holder;
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) {
+    // A script that threw, a result that cannot be passed back, a view that
+    // went away: all read as "no result".
+    g_error_free(error);
+  } else if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+    char* text = jsc_value_to_string(value);
+    pending.text = orEmpty(text);
+    g_free(text);
+  }
+  if (value) {
+    g_object_unref(value);
+  }
+  pending.done = true;
+}
+
+bool isExpectedInterruption(const GError* error) {
+  return g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+}  // namespace
+
+struct GtkWebView::Signals {
+  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    static_cast<GtkWebView*>(data)->decideNavigation(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? DecisionKind::NewWindow
+                                                              : DecisionKind::Navigation);
+    return TRUE;
+  }
+
+  static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        self->currentLoadFailed_ = false;
+        if (self->onLoadStarted) {
+          self->onLoadStarted();
+        }
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        self->frames_.mainDocumentCommitted();
+        self->refusedUrls_.clear();
+        break;
+      case WEBKIT_LOAD_FINISHED: {
+        self->frames_.mainDocumentEnded();
+        const bool failed = std::exchange(self->currentLoadFailed_, false);
+        if (!failed && self->onLoadFinished) {
+          self->onLoadFinished();
+        }
+        break;
+      }
+      case WEBKIT_LOAD_REDIRECTED:
+        break;
+    }
+  }
+
+  static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char* failingUri, GError* error,
+                             gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    self->currentLoadFailed_ = true;
+    self->frames_.mainDocumentEnded();
+    const std::string url = orEmpty(failingUri);
+    // A cancelled load was abandoned on purpose: stopped, refused by the
+    // navigation decision, or replaced by a newer load that reports its own
+    // outcome. None of these is a failure of the page.
+    const bool cancelled =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    const bool refused = isExpectedInterruption(error) && self->refusedUrls_.erase(url) > 0;
+    if (!cancelled && !refused && self->onLoadFailed) {
+      self->onLoadFailed(url, error ? orEmpty(error->message) : std::string());
+    }
+    // Handled: the engine shows its own error page where it wants one,
+    // instead of WebKit's.
+    return TRUE;
+  }
+
+  static void consoleMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if (self->onConsoleMessage) {
+      self->onConsoleMessage(messageText(value));
+    }
+  }
+
+  static void frameWillLoad(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    static_cast<GtkWebView*>(data)->frames_.frameWillLoad(messageText(value));
+  }
+};
+
+GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
+                       WebKitWebView* related)
+    : content_(webkit_user_content_manager_new()), cancellable_(g_cancellable_new()) {
+  WebKitUserScript* helper = webkit_user_script_new(
+      std::string(pageHelperScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), helper);
+  webkit_user_script_unref(helper);
+  for (const char* handler : {kConsoleHandler, kFrameLoadHandler}) {
+    webkit_user_content_manager_register_script_message_handler(content_.get(), handler, nullptr);
+  }
+  g_signal_connect(content_.get(), "script-message-received::corvaneConsole",
+                   G_CALLBACK(Signals::consoleMessage), this);
+  g_signal_connect(content_.get(), "script-message-received::corvaneFrameLoad",
+                   G_CALLBACK(Signals::frameWillLoad), this);
+
+  // A related view takes its session from the view it is related to, and
+  // WebKit refuses both at once.
+  view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "related-view", related,
+                             "user-content-manager", content_.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "network-session", session,
+                             "user-content-manager", content_.get(), nullptr)));
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(Signals::loadChanged), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(Signals::loadFailed), this);
+}
+
+GtkWebView::~GtkWebView() {
+  *alive_ = false;
+  g_cancellable_cancel(cancellable_.get());
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  GtkWidget* widget = GTK_WIDGET(view_.get());
+  if (GtkWidget* parent = gtk_widget_get_parent(widget); parent && GTK_IS_FIXED(parent)) {
+    gtk_fixed_remove(GTK_FIXED(parent), widget);
+  }
+}
+
+GtkWidget* GtkWebView::widget() const {
+  return GTK_WIDGET(view_.get());
+}
+
+void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, DecisionKind kind) {
+  const bool newWindow = kind == DecisionKind::NewWindow;
+  WebKitPolicyDecision* policy = WEBKIT_POLICY_DECISION(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(decision);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string url = orEmpty(webkit_uri_request_get_uri(request));
+  const NavigationType type =
+      toNavigationType(webkit_navigation_action_get_navigation_type(action));
+
+  if (!newWindow && preapprovedUrl_ == url) {
+    preapprovedUrl_.reset();
+    webkit_policy_decision_use(policy);
+    return;
+  }
+
+  // A new window's document is a main document too.
+  const bool frame = !newWindow && frames_.isFrameNavigation(url, type);
+  NavigationRequest navigation{url, frame ? currentUrlImpl() : url, type};
+  PolicyDecision answer = PolicyDecision::Allow;
+  if (shouldStartLoad) {
+    auto alive = alive_;
+    answer = shouldStartLoad(navigation);
+    if (!*alive) {
+      // The engine closed this view while deciding; nothing loads into it.
+      webkit_policy_decision_ignore(policy);
+      return;
+    }
+  }
+
+  if (answer == PolicyDecision::Cancel) {
+    if (!frame && !newWindow) {
+      refusedUrls_.insert(url);
+    }
+    webkit_policy_decision_ignore(policy);
+    return;
+  }
+  if (!newWindow) {
+    webkit_policy_decision_use(policy);
+    return;
+  }
+  // The engine has one page per view and no second window: like a phone's
+  // web view, the page a link or script meant for a new window loads here.
+  webkit_policy_decision_ignore(policy);
+  if (!url.empty() && url != "about:blank") {
+    preapprovedUrl_ = url;
+    frames_.ownNavigationRequested();
+    webkit_web_view_load_request(view_.get(), request);
+  }
+}
+
+void GtkWebView::loadUrlImpl(const std::string& url) {
+  frames_.ownNavigationRequested();
+  webkit_web_view_load_uri(view_.get(), url.c_str());
+}
+
+void GtkWebView::loadHtmlImpl(const std::string& html, const std::string& baseUrl) {
+  frames_.ownNavigationRequested();
+  webkit_web_view_load_html(view_.get(), html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+}
+
+std::optional<std::string> GtkWebView::evaluateScriptImpl(const std::string& script) {
+  auto pending = std::make_shared<PendingResult>();
+  webkit_web_view_evaluate_javascript(
+      view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+      cancellable_.get(), onEvaluated, new std::shared_ptr<PendingResult>(pending));
+  // Everything else keeps running while we wait, including handlers that
+  // may destroy this view; from here on only `pending` is touched.
+  GMainContext* context = g_main_context_default();
+  while (!pending->done) {
+    g_main_context_iteration(context, TRUE);
+  }
+  return pending->text;
+}
+
+void GtkWebView::evaluateScriptNoResultImpl(const std::string& script) {
+  // Without a callback WebKit does not serialise the result back, and the
+  // explicit length spares it measuring texts that run to megabytes.
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void GtkWebView::stopLoadingImpl() {
+  webkit_web_view_stop_loading(view_.get());
+}
+
+std::string GtkWebView::currentUrlImpl() const {
+  return orEmpty(webkit_web_view_get_uri(view_.get()));
+}
+
+bool GtkWebView::canGoBackImpl() const {
+  return webkit_web_view_can_go_back(view_.get());
+}
+
+bool GtkWebView::canGoForwardImpl() const {
+  return webkit_web_view_can_go_forward(view_.get());
+}
+
+void GtkWebView::goBackImpl() {
+  if (canGoBackImpl()) {
+    frames_.ownNavigationRequested();
+    webkit_web_view_go_back(view_.get());
+  }
+}
+
+void GtkWebView::goForwardImpl() {
+  if (canGoForwardImpl()) {
+    frames_.ownNavigationRequested();
+    webkit_web_view_go_forward(view_.get());
+  }
+}
+
+void GtkWebView::reloadImpl() {
+  if (webkit_web_view_get_uri(view_.get())) {
+    frames_.ownNavigationRequested();
+  }
+  webkit_web_view_reload(view_.get());
+}
+
+}  // namespace corvane::platform::gtk

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/WebView.h"
+#include "platform/gtk/FrameNavigationGuess.h"
+#include "platform/gtk/GObjectPtr.h"
+
+typedef struct _GCancellable GCancellable;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitNavigationPolicyDecision WebKitNavigationPolicyDecision;
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace corvane::platform::gtk {
+
+// A WebView backed by a WebKitWebView (WebKitGTK 6.0).
+class GtkWebView final : public WebView {
+ public:
+  // `settings` and `session` are shared by all views of the engine. With a
+  // `related` view the new one joins that view's web process and session.
+  GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
+             WebKitWebView* related = nullptr);
+  ~GtkWebView() override;
+
+  // The widget to place in a window. The view keeps its own reference and
+  // takes the widget out of its parent when it is destroyed.
+  GtkWidget* widget() const;
+  WebKitWebView* webKitView() const { return view_.get(); }
+
+ protected:
+  void loadUrlImpl(const std::string& url) override;
+  void loadHtmlImpl(const std::string& html, const std::string& baseUrl) override;
+  std::optional<std::string> evaluateScriptImpl(const std::string& script) override;
+  void evaluateScriptNoResultImpl(const std::string& script) override;
+  void stopLoadingImpl() override;
+  std::string currentUrlImpl() const override;
+  bool canGoBackImpl() const override;
+  bool canGoForwardImpl() const override;
+  void goBackImpl() override;
+  void goForwardImpl() override;
+  void reloadImpl() override;
+
+ private:
+  struct Signals;
+  friend struct Signals;
+
+  enum class DecisionKind { Navigation, NewWindow };
+  void decideNavigation(WebKitNavigationPolicyDecision* decision, DecisionKind kind);
+
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<WebKitWebView> view_;
+  // Cancelled on destruction, so a synchronous evaluation waiting for this
+  // view returns instead of waiting for a page that is gone.
+  GObjectPtr<GCancellable> cancellable_;
+  // Hooks may destroy this view; handlers check this before touching it again.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  FrameNavigationGuess frames_;
+  // Main-document URLs whose navigation this view refused; WebKit may report
+  // them as interrupted loads, which are not failures of the page.
+  std::set<std::string> refusedUrls_;
+  // A URL that the engine already allowed (a new-window request loaded here).
+  std::optional<std::string> preapprovedUrl_;
+  // WebKit ends a failed load with a "finished" event as well.
+  bool currentLoadFailed_ = false;
+};
+
+}  // namespace corvane::platform::gtk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WebView.h"
+#include "platform/gtk/GtkPlatform.h"
+
+namespace corvane::e2e {
+
+// The one platform of this test program, as the engine has one. It is made
+// on first use and torn down after the last test.
+platform::gtk::GtkPlatform& gtkPlatform();
+
+// Runs the default main context until `done` holds. False when it did not
+// happen within `limit`: a guard against hanging, not a measurement.
+bool runUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Runs the main context until every event already due has been handled.
+void drainMainContext();
+
+// A web view with every hook recorded. Navigations to the "zod" scheme are
+// cancelled, as the engine does with its commands; the rest are allowed.
+struct RecordedView {
+  RecordedView();
+
+  // Loads `html` at `baseUrl` and waits for it to finish.
+  bool loadAndWait(const std::string& html, const std::string& baseUrl);
+
+  std::unique_ptr<platform::WebView> view;
+  int started = 0;
+  int finished = 0;
+  std::vector<std::pair<std::string, std::string>> failures;
+  std::vector<platform::NavigationRequest> navigations;
+  std::vector<std::string> console;
+  std::function<platform::PolicyDecision(const platform::NavigationRequest&)> decide;
+};
+
+}  // namespace corvane::e2e

@@ -1,0 +1,175 @@
+#include "plugins/clipboard/EUExClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "support/PluginHarness.h"
+
+namespace corvane {
+namespace {
+
+using testing::PluginHarness;
+
+const std::string kAnswerStart =
+    "if(zodClipboard.cbGetContent!=null){zodClipboard.cbGetContent(0,0,'";
+const std::string kAnswerEnd = "');}";
+
+void appendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The value page script sees for the single-quoted literal `literal`,
+// decoded by the language's own escape rules; absent when the literal
+// would end early or break the line.
+std::optional<std::string> scriptStringValue(const std::string& literal) {
+  std::string value;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    const char c = literal[i];
+    if (c == '\'' || c == '\n' || c == '\r') {
+      return std::nullopt;
+    }
+    if (c != '\\') {
+      value += c;
+      continue;
+    }
+    if (++i == literal.size()) {
+      return std::nullopt;
+    }
+    const char e = literal[i];
+    if (e == 'n') {
+      value += '\n';
+    } else if (e == 'r') {
+      value += '\r';
+    } else if (e == 't') {
+      value += '\t';
+    } else if (e == 'x' || e == 'u') {
+      const size_t digits = e == 'x' ? 2 : 4;
+      if (i + digits >= literal.size()) {
+        return std::nullopt;
+      }
+      appendUtf8(value,
+                 static_cast<unsigned>(std::stoul(literal.substr(i + 1, digits), nullptr, 16)));
+      i += digits;
+    } else {
+      value += e;
+    }
+  }
+  return value;
+}
+
+// What getContent handed to the page: the decoded text of its answer line.
+std::optional<std::string> answeredText(const std::vector<std::string>& lines) {
+  if (lines.size() != 2 || !lines[1].starts_with(kAnswerStart) || !lines[1].ends_with(kAnswerEnd)) {
+    return std::nullopt;
+  }
+  const std::string& line = lines[1];
+  return scriptStringValue(
+      line.substr(kAnswerStart.size(), line.size() - kAnswerStart.size() - kAnswerEnd.size()));
+}
+
+class EUExClipboardTest : public ::testing::Test {
+ protected:
+  EUExClipboardTest() { harness.registerPlugin<EUExClipboard>("EUExClipboard"); }
+  PluginHarness harness;
+};
+
+TEST_F(EUExClipboardTest, CopyThenGetContentGivesTheExactText) {
+  const std::vector<std::string> texts = {
+      "plain",
+      "it's \"quoted\" & \\ backslashed",
+      "two\nlines\r\nand a tab\t",
+      "中文 ünïcödé €",
+      "line\xE2\x80\xA8separator\xE2\x80\xA9paragraph",
+      "%41 stays percent-escaped text",
+  };
+  for (const std::string& text : texts) {
+    ASSERT_EQ(harness.call("zodClipboard", "copy", {text}).size(), 1u) << "copy has no answer";
+    EXPECT_EQ(harness.platform.pasteboard.text, text);
+    EXPECT_EQ(answeredText(harness.call("zodClipboard", "getContent")), text);
+  }
+}
+
+TEST_F(EUExClipboardTest, EmptyClipboardAnswersAnEmptyText) {
+  const auto lines = harness.call("zodClipboard", "getContent");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], kAnswerStart + kAnswerEnd);
+}
+
+TEST_F(EUExClipboardTest, CopyWithoutArgumentLeavesTheClipboardAlone) {
+  harness.platform.pasteboard.text = "before";
+  harness.call("zodClipboard", "copy");
+  EXPECT_EQ(harness.platform.pasteboard.text, "before");
+}
+
+// A clipboard whose answer arrives only when the test releases it, as the
+// system clipboard's does.
+class LateClipboard final : public platform::Clipboard {
+ public:
+  void setText(const std::string& value) override { text = value; }
+  void readText(std::function<void(std::optional<std::string>)> done) override {
+    pending.push_back(std::move(done));
+  }
+  void answerAll() {
+    for (auto& done : pending) {
+      done(text);
+    }
+    pending.clear();
+  }
+  std::optional<std::string> text;
+  std::vector<std::function<void(std::optional<std::string>)>> pending;
+};
+
+// The test platform with the late clipboard in place of its own.
+class LatePlatform final : public platform::Platform {
+ public:
+  explicit LatePlatform(platform::Platform& inner) : inner_(inner) {}
+  platform::MainLoop& mainLoop() override { return inner_.mainLoop(); }
+  platform::SettingsStore& settings() override { return inner_.settings(); }
+  platform::Reachability& reachability() override { return inner_.reachability(); }
+  const platform::DeviceProfile& deviceProfile() const override { return inner_.deviceProfile(); }
+  std::unique_ptr<platform::WebView> createWebView() override { return inner_.createWebView(); }
+  platform::NativeWindow& window() override { return inner_.window(); }
+  void openExternalUri(const std::string& uri) override { inner_.openExternalUri(uri); }
+  platform::Clipboard* clipboard() override { return &late; }
+
+  LateClipboard late;
+
+ private:
+  platform::Platform& inner_;
+};
+
+TEST_F(EUExClipboardTest, LateAnswerReachesOnlyThePageThatAsked) {
+  LatePlatform late(harness.platform);
+  harness.services.platform = &late;
+  late.late.text = "late text";
+
+  ASSERT_EQ(harness.call("zodClipboard", "getContent").size(), 1u);
+  late.late.answerAll();
+  EXPECT_EQ(answeredText({"shift", harness.takeEvaluated().at(0)}), "late text");
+
+  harness.call("zodClipboard", "getContent");
+  harness.loadPage("file://" + (harness.bundle() / "widget" / "next.html").string());
+  harness.takeEvaluated();
+  late.late.answerAll();
+  EXPECT_TRUE(harness.takeEvaluated().empty());
+
+  // The answer may also outlive the view and its plugins altogether.
+  harness.call("zodClipboard", "getContent");
+  harness.view.reset();
+  late.late.answerAll();
+  harness.services.platform = &harness.platform;
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,144 @@
+#include "plugins/zip/EUExZip.h"
+
+#include <gtest/gtest.h>
+
+#include "TestArchive.h"
+#include "support/PluginHarness.h"
+
+namespace corvane {
+namespace {
+
+using testing::PluginHarness;
+using testing::readFile;
+using testing::readTestArchive;
+using testing::TestEntry;
+using testing::treeOf;
+using testing::writeFile;
+using testing::writeTestArchive;
+namespace fs = std::filesystem;
+
+const std::string kZipSucceeded = "if(zodZip.cbZip!=null){zodZip.cbZip(0,2,0);}";
+const std::string kZipFailed = "if(zodZip.cbZip!=null){zodZip.cbZip(0,2,1);}";
+const std::string kUnzipSucceeded = "if(zodZip.cbUnZip!=null){zodZip.cbUnZip(0,2,0);}";
+const std::string kUnzipFailed = "if(zodZip.cbUnZip!=null){zodZip.cbUnZip(0,2,1);}";
+
+class EUExZipTest : public ::testing::Test {
+ protected:
+  EUExZipTest() { harness.registerPlugin<EUExZip>("EUExZip"); }
+
+  // The answer line of one call; the line before it is the queue shift.
+  std::string call(const std::string& method, const std::vector<std::string>& args) {
+    const auto lines = harness.call("zodZip", method, args);
+    EXPECT_EQ(lines.size(), 2u) << method;
+    return lines.size() == 2 ? lines[1] : std::string();
+  }
+  fs::path data() const { return harness.widgetDataFolder(); }
+
+  PluginHarness harness;
+};
+
+TEST_F(EUExZipTest, ZipsAFileIntoAnArchiveWhoseFoldersAreCreated) {
+  writeFile(data() / "a.txt", "alpha");
+
+  EXPECT_EQ(call("zip", {"wgt://a.txt", "wgt://x/y/out.zip"}), kZipSucceeded);
+
+  EXPECT_EQ(readTestArchive(data() / "x" / "y" / "out.zip"),
+            (std::vector<std::pair<std::string, std::string>>{{"a.txt", "alpha"}}));
+}
+
+TEST_F(EUExZipTest, ZippingOntoAnExistingArchiveReplacesIt) {
+  writeFile(data() / "a.txt", "one");
+  writeFile(data() / "b.txt", "two");
+  ASSERT_EQ(call("zip", {"wgt://a.txt", "wgt://out.zip"}), kZipSucceeded);
+
+  EXPECT_EQ(call("zip", {"wgt://b.txt", "wgt://out.zip"}), kZipSucceeded);
+
+  EXPECT_EQ(readTestArchive(data() / "out.zip"),
+            (std::vector<std::pair<std::string, std::string>>{{"b.txt", "two"}}));
+}
+
+TEST_F(EUExZipTest, MissingSourceAnswersFailureAndWritesNothing) {
+  writeFile(data() / "out.zip", "kept");
+
+  EXPECT_EQ(call("zip", {"wgt://nothing.txt", "wgt://new.zip"}), kZipFailed);
+  EXPECT_EQ(call("zip", {"wgt://nothing.txt", "wgt://out.zip"}), kZipFailed);
+
+  EXPECT_FALSE(fs::exists(data() / "new.zip"));
+  EXPECT_EQ(readFile(data() / "out.zip"), "kept");
+}
+
+TEST_F(EUExZipTest, FolderRoundTripIsByteIdentical) {
+  const fs::path source = data() / "site";
+  std::string binary;
+  for (int i = 0; i < (3 << 20); ++i) {
+    binary += static_cast<char>((i * 7919) >> 3);
+  }
+  writeFile(source / "index.html", "<html>'quote' & \"double\"</html>\n");
+  writeFile(source / "css" / "a.css", "body{}");
+  writeFile(source / "js" / "lib" / "deep.js", "var x = 1;");
+  writeFile(source / "img" / "big.bin", binary);
+  writeFile(source / "zero.txt", "");
+  writeFile(source / "中文 目录" / "ünïcödé €.txt", "unicode");
+  fs::create_directories(source / "empty" / "nested-empty");
+
+  ASSERT_EQ(call("zip", {"wgt://site", "wgt://site.zip"}), kZipSucceeded);
+  ASSERT_EQ(call("unzip", {"wgt://site.zip", "wgt://copy"}), kUnzipSucceeded);
+
+  EXPECT_EQ(treeOf(data() / "copy" / "site"), treeOf(source));
+  EXPECT_EQ(treeOf(data() / "copy").size(), treeOf(source).size() + 1);
+}
+
+TEST_F(EUExZipTest, EmptyFolderSurvivesTheRoundTrip) {
+  fs::create_directories(data() / "empty");
+
+  ASSERT_EQ(call("zip", {"wgt://empty", "wgt://empty.zip"}), kZipSucceeded);
+  ASSERT_EQ(call("unzip", {"wgt://empty.zip", "wgt://out"}), kUnzipSucceeded);
+
+  EXPECT_TRUE(fs::is_directory(data() / "out" / "empty"));
+  EXPECT_TRUE(fs::is_empty(data() / "out" / "empty"));
+}
+
+TEST_F(EUExZipTest, UnzipCreatesFoldersAndOverwritesOnTheSecondRun) {
+  ASSERT_TRUE(
+      writeTestArchive(data() / "img.zip", {TestEntry("img/", ""), TestEntry("img/p.png", "PNG")}));
+  ASSERT_EQ(call("unzip", {"wgt://img.zip", "wgt://dest/sub"}), kUnzipSucceeded);
+  ASSERT_EQ(readFile(data() / "dest" / "sub" / "img" / "p.png"), "PNG");
+  writeFile(data() / "dest" / "sub" / "img" / "p.png", "changed by the page, and longer");
+
+  EXPECT_EQ(call("unzip", {"wgt://img.zip", "wgt://dest/sub"}), kUnzipSucceeded);
+
+  EXPECT_EQ(readFile(data() / "dest" / "sub" / "img" / "p.png"), "PNG");
+}
+
+TEST_F(EUExZipTest, UnzipSkipsEntriesThatWouldLeaveTheDestination) {
+  ASSERT_TRUE(writeTestArchive(data() / "evil.zip",
+                               {TestEntry("../evil.txt", "evil"), TestEntry("ok.txt", "ok")}));
+
+  EXPECT_EQ(call("unzip", {"wgt://evil.zip", "wgt://dest"}), kUnzipSucceeded);
+
+  EXPECT_FALSE(fs::exists(data() / "evil.txt"));
+  EXPECT_EQ(treeOf(data() / "dest"), (std::map<std::string, std::string>{{"ok.txt", "ok"}}));
+}
+
+TEST_F(EUExZipTest, UnusableArgumentsAnswerFailure) {
+  writeFile(data() / "a.txt", "a");
+  writeFile(data() / "damaged.zip", "PK\x03\x04 but nothing more");
+  const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> cases = {
+      {"zip", {}, kZipFailed},
+      {"zip", {"wgt://a.txt"}, kZipFailed},
+      {"zip", {"http://example.com/a.txt", "wgt://a.zip"}, kZipFailed},
+      {"zip", {"wgt://a.txt", "http://example.com/a.zip"}, kZipFailed},
+      {"unzip", {}, kUnzipFailed},
+      {"unzip", {"wgt://a.zip"}, kUnzipFailed},
+      {"unzip", {"wgt://missing.zip", "wgt://dest"}, kUnzipFailed},
+      {"unzip", {"wgt://damaged.zip", "wgt://dest"}, kUnzipFailed},
+      {"unzip", {"http://example.com/a.zip", "wgt://dest"}, kUnzipFailed},
+  };
+  for (const auto& [method, args, answer] : cases) {
+    EXPECT_EQ(call(method, args), answer) << method << " with " << args.size() << " arguments";
+  }
+  EXPECT_FALSE(fs::exists(data() / "a.zip"));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,65 @@
+#include "widget/ConfigFetch.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+// A configuration file is a few kilobytes; anything far larger is not one.
+constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
+constexpr long kConnectTimeoutSeconds = 10;
+constexpr long kTotalTimeoutSeconds = 30;
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
+
+struct Body {
+  std::string bytes;
+  bool tooLarge = false;
+};
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userData) {
+  auto* body = static_cast<Body*>(userData);
+  const std::size_t length = size * count;
+  if (body->bytes.size() + length > kMaxBodyBytes) {
+    body->tooLarge = true;
+    return 0;  // makes curl stop with a write error
+  }
+  body->bytes.append(data, length);
+  return length;
+}
+
+}  // namespace
+
+std::optional<std::string> fetchHttpSynchronously(const std::string& url) {
+  CurlPtr curl(curl_easy_init());
+  if (!curl) {
+    return std::nullopt;
+  }
+  Body body;
+  CURL* handle = curl.get();
+  // Only plain HTTP is meant here, also after redirects: a server must not
+  // be able to point the engine at local files or other protocols.
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  if (curl_easy_perform(handle) != CURLE_OK || body.tooLarge) {
+    return std::nullopt;
+  }
+  return std::move(body.bytes);
+}
+
+}  // namespace corvane

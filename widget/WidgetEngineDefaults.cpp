@@ -1,0 +1,24 @@
+// The registry classes anchored at the engine's own folders and logging to
+// the engine log. Kept apart so that code built on explicit folders (and its
+// tests) does not pull in the device queries.
+#include "base/BUtility.h"
+#include "widget/WidgetPaths.h"
+#include "widget/WidgetSQL.h"
+
+namespace corvane {
+
+WidgetFolders WidgetFolders::fromEngine() {
+  return WidgetFolders{
+      .resourceFolder = BUtility::getResPath(""),
+      .documentsFolder = BUtility::getDocumentsPath(""),
+      .urlForm = BUtility::isSimulator() ? LocalUrlForm::PlainPath : LocalUrlForm::FileUrl,
+  };
+}
+
+WidgetSQL WidgetSQL::forEngine() {
+  return WidgetSQL(
+      WidgetFolders::fromEngine(),
+      Logs{.engineLog = [](const std::string& line) { BUtility::writeLog(line); }, .debugLog = {}});
+}
+
+}  // namespace corvane
