@@ -92,9 +92,13 @@ void CorvaneDelegate::evaluateInFrontPage(const std::string& script) {
   }
 }
 
-void CorvaneDelegate::willResignActive() { evaluateInFrontPage("zodWidget.onSuspend();"); }
+void CorvaneDelegate::willResignActive() {
+  evaluateInFrontPage("zodWidget.onSuspend();");
+}
 
-void CorvaneDelegate::didBecomeActive() { evaluateInFrontPage("zodWidget.onResume();"); }
+void CorvaneDelegate::didBecomeActive() {
+  evaluateInFrontPage("zodWidget.onResume();");
+}
 
 void CorvaneDelegate::didEnterBackground() {
   if (meBrwCtrler_) {
@@ -103,7 +107,9 @@ void CorvaneDelegate::didEnterBackground() {
   BUtility::writeLog("background");
 }
 
-void CorvaneDelegate::willEnterForeground() { BUtility::writeLog("foreground"); }
+void CorvaneDelegate::willEnterForeground() {
+  BUtility::writeLog("foreground");
+}
 
 void CorvaneDelegate::willTerminate() {
   evaluateInFrontPage("zodWidget.onTerminate();");
@@ -159,8 +165,9 @@ void CorvaneDelegate::didReceiveRemoteNotification(const std::string& payloadJso
     return;
   }
   const std::string stored =
-      userInfo->is_string() ? userInfo->get<std::string>()
-                            : userInfo->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      userInfo->is_string()
+          ? userInfo->get<std::string>()
+          : userInfo->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   platform_.settings().set("pushData", stored);
   ZDNSLog("save succ,userdata = %@", stored);
   if (meBrwCtrler_ && pushNotify) {
@@ -190,8 +197,8 @@ void CorvaneDelegate::parseURL(const std::string& url) {
     status = key && payment_->verify(result->resultString, result->signature, *key) ? 0 : 3;
   }
   auto message = BUtility::getTransferredString(result->statusMessage);
-  evaluateInFrontPage("if(zodPay.onStatus!=null){zodPay.onStatus(" + std::to_string(status) +
-                      ",'" + message.value_or(std::string()) + "');}");
+  evaluateInFrontPage("if(zodPay.onStatus!=null){zodPay.onStatus(" + std::to_string(status) + ",'" +
+                      message.value_or(std::string()) + "');}");
 }
 
 bool CorvaneDelegate::isSingleTask() const {

@@ -120,9 +120,12 @@ std::optional<std::string> resolveAbsPath(const std::string& path, const std::st
       return std::nullopt;
     }
     const std::string box = BUtility::getDocumentsPath("box");
-    std::error_code ignored;
-    std::filesystem::create_directories(box, ignored);
-    return inFolder(box, url.substr(6));
+    std::optional<std::string> file = inFolder(box, url.substr(6));
+    if (file) {
+      std::error_code ignored;
+      std::filesystem::create_directories(box, ignored);
+    }
+    return file;
   }
   if (url.starts_with("wgts://")) {
     if (!documentsKnown) {

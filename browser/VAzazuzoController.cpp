@@ -25,6 +25,12 @@ void VAzazuzoController::loadView() {
   mwWgtMgr_->loadMainWidget();
   mainView_ = std::make_unique<VAzazuzoView>(services_, kViewMain);
   window_.addWebView(mainView_->webView(), window_.bounds());
+  mainView_->onPageFinished = [this, told = false](VAzazuzoView&) mutable {
+    if (!told && onStartPageShown) {
+      told = true;
+      onStartPageShown();
+    }
+  };
   auto main = mwWgtMgr_->mainWidget();
   if (main && main->indexUrl) {
     mainView_->loadUrl(*main->indexUrl);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -27,6 +28,9 @@ class VAzazuzoController {
   VAzazuzoView* frontView() const { return mainView_.get(); }
   // Stops every page's loading and cleans its plugins.
   void stopAllPages();
+
+  // Told once, when the start page has loaded for the first time.
+  std::function<void()> onStartPageShown;
 
  private:
   BrowserServices& services_;

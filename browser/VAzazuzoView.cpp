@@ -78,6 +78,9 @@ void VAzazuzoView::notifyPageFinish() {
     evaluateScript(*services_.quorelJs);
   }
   evaluateScript("window.zodOnload(0)");
+  if (onPageFinished) {
+    onPageFinished(*this);
+  }
 }
 
 void VAzazuzoView::notifyPageError(const std::string&, const std::string&) {}

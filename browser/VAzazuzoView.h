@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ class VAzazuzoView {
 
   int mType;
   unsigned mFlag = 0;
+  // Told after each finished page load, once the page script has run.
+  std::function<void(VAzazuzoView&)> onPageFinished;
 
  private:
   BrowserServices& services_;

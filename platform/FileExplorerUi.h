@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::platform {
 

@@ -67,7 +67,7 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
   pending.done = true;
 }
 
-bool isExpectedInterruption(const GError* error) {
+bool isPolicyInterruption(const GError* error) {
   return g_error_matches(error, WEBKIT_POLICY_ERROR,
                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }
@@ -125,7 +125,7 @@ struct GtkWebView::Signals {
     // outcome. None of these is a failure of the page.
     const bool cancelled =
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    const bool refused = isExpectedInterruption(error) && self->refusedUrls_.erase(url) > 0;
+    const bool refused = isPolicyInterruption(error) && self->refusedUrls_.erase(url) > 0;
     if (!cancelled && !refused && self->onLoadFailed) {
       self->onLoadFailed(url, error ? orEmpty(error->message) : std::string());
     }
@@ -205,7 +205,10 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
     return;
   }
 
-  // A new window's document is a main document too.
+  // WebKitGTK names no frame here, so which document a navigation is for is
+  // inferred (FrameNavigationGuess). A frame's request belongs to the page
+  // the view shows, whose address is the view's current one; a new window's
+  // document is a main document.
   const bool frame = !newWindow && frames_.isFrameNavigation(url, type);
   NavigationRequest navigation{url, frame ? currentUrlImpl() : url, type};
   PolicyDecision answer = PolicyDecision::Allow;

@@ -9,8 +9,8 @@
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
-#include "platform/test/TestWindow.h"
 #include "platform/test/TestWebView.h"
+#include "platform/test/TestWindow.h"
 
 namespace corvane::platform::test {
 

@@ -25,10 +25,12 @@ class TestWindow final : public NativeWindow {
     std::erase_if(placed, [&](const Placed& p) { return p.view == &view; });
   }
   void setFrame(WebView& view, const Rect& frame) override {
-    if (auto* p = find(view)) p->frame = frame;
+    if (auto* p = find(view))
+      p->frame = frame;
   }
   void setHidden(WebView& view, bool hidden) override {
-    if (auto* p = find(view)) p->hidden = hidden;
+    if (auto* p = find(view))
+      p->hidden = hidden;
   }
   Rect bounds() const override { return size; }
   void present() override { ++presentCount; }

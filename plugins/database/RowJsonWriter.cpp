@@ -174,6 +174,9 @@ void RowJsonWriter::integer(size_t column, std::int64_t value) {
 }
 
 void RowJsonWriter::real(size_t column, double value) {
+  if (std::isnan(value)) {
+    return;  // SQLite stores NaN as NULL; no JSON number could carry it
+  }
   member(column);
   if (std::isinf(value)) {
     out_ += value > 0 ? "1e999" : "-1e999";

@@ -27,7 +27,8 @@ class RowJsonWriter {
 
   void beginRow();
   void integer(size_t column, std::int64_t value);
-  // Infinities are written as ±1e999, which JSON readers take as infinite.
+  // Infinities are written as ±1e999, which script reads as infinite; NaN
+  // is left out like NULL.
   void real(size_t column, double value);
   void text(size_t column, std::string_view value);
   void endRow();

@@ -293,6 +293,28 @@ TEST(GtkWebViewNavigation, ScriptCommandIsOfferedAsOtherAndCancelledSilently) {
   EXPECT_EQ(page.view->evaluateScript("document.body.textContent"), "next");
 }
 
+TEST(GtkWebViewNavigation, DecisionCanEvaluateScriptSynchronously) {
+  RecordedView page;
+  std::vector<std::optional<std::string>> readInside;
+  page.decide = [&](const platform::NavigationRequest& request) {
+    if (request.url.rfind("zod:", 0) != 0) {
+      return PolicyDecision::Allow;
+    }
+    // As a command's plugin does: answer the page while the decision is open.
+    page.view->evaluateScriptNoResult("window.answered = (window.answered || 0) + 1;");
+    readInside.push_back(page.view->evaluateScript("document.title + ':' + window.answered"));
+    return PolicyDecision::Cancel;
+  };
+  ASSERT_TRUE(page.loadAndWait("<title>T</title>", kBase));
+  page.view->evaluateScriptNoResult("location.href = 'zod://a.b/?1';");
+  ASSERT_TRUE(runUntil([&] { return readInside.size() == 1; }));
+  page.view->evaluateScriptNoResult("location.href = 'zod://a.b/?2';");
+  ASSERT_TRUE(runUntil([&] { return readInside.size() == 2; }));
+  EXPECT_EQ(readInside[0], "T:1");
+  EXPECT_EQ(readInside[1], "T:2");
+  EXPECT_TRUE(page.failures.empty());
+}
+
 TEST(GtkWebViewNavigation, ManyCommandsInOneTaskAreMerged) {
   RecordedView page;
   ASSERT_TRUE(page.loadAndWait("<p>burst</p>", kBase));

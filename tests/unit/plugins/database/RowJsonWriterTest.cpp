@@ -124,11 +124,12 @@ TEST(RowJsonWriterTest, NumbersKeepTheirFullValue) {
   }
 }
 
-TEST(RowJsonWriterTest, InfinitiesAreNumbersThatOverflowToInfinity) {
-  RowJsonWriter writer(JsonQuoting::Plain, {"up", "down"});
+TEST(RowJsonWriterTest, InfinitiesOverflowToInfinityAndNaNIsLeftOut) {
+  RowJsonWriter writer(JsonQuoting::Plain, {"up", "down", "nan"});
   writer.beginRow();
   writer.real(0, std::numeric_limits<double>::infinity());
   writer.real(1, -std::numeric_limits<double>::infinity());
+  writer.real(2, std::numeric_limits<double>::quiet_NaN());
   writer.endRow();
   EXPECT_EQ(writer.finish(), R"([{"up":1e999,"down":-1e999}])");
 }

@@ -70,7 +70,7 @@ TEST_F(EUExZipTest, MissingSourceAnswersFailureAndWritesNothing) {
 TEST_F(EUExZipTest, FolderRoundTripIsByteIdentical) {
   const fs::path source = data() / "site";
   std::string binary;
-  for (int i = 0; i < (3 << 20); ++i) {
+  for (unsigned i = 0; i < (3u << 20); ++i) {
     binary += static_cast<char>((i * 7919) >> 3);
   }
   writeFile(source / "index.html", "<html>'quote' & \"double\"</html>\n");

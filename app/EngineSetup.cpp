@@ -1,0 +1,128 @@
+#include "app/EngineSetup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "base/AtomicFile.h"
+
+namespace corvane {
+
+namespace fs = std::filesystem;
+
+fs::path defaultHomeFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
+    return fs::path(data) / "corvane";
+  }
+  const char* home = std::getenv("HOME");
+  return fs::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "corvane";
+}
+
+std::string applicationIdForHome(const fs::path& home) {
+  // Application ids allow letters, digits and dots between elements.
+  const size_t hash = std::hash<std::string>{}(fs::weakly_canonical(home).string());
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "h%016zx", hash);
+  return std::string("org.corvane.Engine.") + suffix;
+}
+
+namespace {
+
+std::optional<SetupError> prepareHome(const fs::path& home) {
+  std::error_code ec;
+  for (const char* sub : {"Documents", "tmp", "Library"}) {
+    fs::create_directories(home / sub, ec);
+    if (ec) {
+      return SetupError{"cannot use the home folder " + home.string() + ": " + ec.message()};
+    }
+  }
+  if (::access(home.c_str(), R_OK | W_OK | X_OK) != 0 ||
+      ::access((home / "Documents").c_str(), R_OK | W_OK | X_OK) != 0) {
+    return SetupError{"cannot use the home folder " + home.string() +
+                      ": not readable and writable"};
+  }
+  return std::nullopt;
+}
+
+// The run's bundle: links to the built bundle's entries, with "widget"
+// pointing at the chosen main widget folder. Links keep the bundle's files
+// where they are while the engine sees one resource folder.
+std::optional<SetupError> linkRunBundle(const fs::path& runBundle, const fs::path& builtBundle,
+                                        const fs::path& widgetDir) {
+  std::error_code ec;
+  fs::remove_all(runBundle, ec);
+  fs::create_directories(runBundle, ec);
+  if (ec) {
+    return SetupError{"cannot prepare " + runBundle.string() + ": " + ec.message()};
+  }
+  for (fs::directory_iterator it(builtBundle, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename();
+    if (name == "widget") {
+      continue;
+    }
+    fs::create_symlink(it->path(), runBundle / name, ec);
+    if (ec) {
+      return SetupError{"cannot prepare " + runBundle.string() + ": " + ec.message()};
+    }
+  }
+  fs::create_directory_symlink(widgetDir, runBundle / "widget", ec);
+  if (ec) {
+    return SetupError{"cannot prepare " + runBundle.string() + ": " + ec.message()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
+                                                    const fs::path& builtBundle) {
+  std::error_code ec;
+  if (!fs::is_directory(builtBundle, ec) || !fs::exists(builtBundle / "Info.json", ec)) {
+    return SetupError{"the engine's bundle is missing at " + builtBundle.string() +
+                      " (build the engine first)"};
+  }
+  fs::path widgetDir = builtBundle / "widget";
+  if (options.widgetDir) {
+    widgetDir = fs::absolute(*options.widgetDir, ec);
+    if (!fs::is_directory(widgetDir, ec)) {
+      return SetupError{"no widget folder at " + *options.widgetDir};
+    }
+    if (!fs::is_regular_file(widgetDir / "config.xml", ec)) {
+      return SetupError{"the folder " + *options.widgetDir + " has no config.xml"};
+    }
+  }
+
+  EngineSetup setup;
+  setup.home = fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  if (auto error = prepareHome(setup.home)) {
+    return *error;
+  }
+  setup.applicationId = applicationIdForHome(setup.home);
+  // The folder name ends in ".app": the file manager reports bundle paths
+  // relative to it.
+  setup.bundle = setup.home / "Library" / "Corvane.app";
+  if (auto error = linkRunBundle(setup.bundle, fs::canonical(builtBundle, ec), widgetDir)) {
+    return *error;
+  }
+
+  auto info = base::readWholeFile(builtBundle / "Info.json");
+  auto parsed = nlohmann::json::parse(info.value_or(""), nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) {
+    return SetupError{"the bundle's Info.json cannot be read"};
+  }
+  setup.engineVersion = parsed.value("corvane_version", "");
+  setup.fileKey = parsed.value("file_key", "");
+  setup.devMode = parsed.value("dev_mode", "NO");
+  if (const char* key = std::getenv("CORVANE_FILE_KEY"); key != nullptr && *key != '\0') {
+    setup.fileKey = key;
+  }
+  if (const char* dev = std::getenv("CORVANE_DEV_MODE"); dev != nullptr && *dev != '\0') {
+    setup.devMode = dev;
+  }
+  return setup;
+}
+
+}  // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/CommandLine.h"
+
+namespace corvane {
+
+// The folders and build settings one run of the engine uses.
+struct EngineSetup {
+  std::filesystem::path home;    // "Documents", "tmp", "Library"
+  std::filesystem::path bundle;  // the resource folder this run reads
+  std::string engineVersion;
+  std::string fileKey;
+  std::string devMode = "NO";
+  std::string applicationId;  // one running engine per home folder
+};
+
+struct SetupError {
+  std::string message;
+};
+
+// The default home folder: $XDG_DATA_HOME/corvane, else ~/.local/share/corvane.
+std::filesystem::path defaultHomeFolder();
+// The application id for a home folder: runs with different homes are
+// different applications, so tests and users can run several at once.
+std::string applicationIdForHome(const std::filesystem::path& home);
+
+// Checks the command line's folders and prepares the run: the home folder
+// with its subfolders, and the bundle this run reads, which is the built
+// bundle with its "widget" folder replaced by `options.widgetDir` when given.
+std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
+                                                    const std::filesystem::path& builtBundle);
+
+}  // namespace corvane

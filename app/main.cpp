@@ -1,0 +1,186 @@
+// The engine program: a widget in a window.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "app/CorvaneDelegate.h"
+#include "app/EngineSetup.h"
+#include "base/BUtility.h"
+#include "browser/VAzazuzoController.h"
+#include "platform/gtk/GtkApplicationShell.h"
+#include "platform/gtk/GtkPlatform.h"
+#include "plugins/BuiltinPlugins.h"
+
+namespace fs = std::filesystem;
+using namespace corvane;
+
+namespace {
+
+fs::path builtBundle(const char* argv0) {
+  if (const char* bundle = std::getenv("CORVANE_BUNDLE"); bundle != nullptr && *bundle != '\0') {
+    return bundle;
+  }
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    self = fs::absolute(argv0);
+  }
+  return self.parent_path().parent_path() / "Corvane.app";
+}
+
+bool haveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// Starts the engine again under a private X server of its own.
+int rerunUnderVirtualDisplay(int argc, char** argv) {
+  setenv("CORVANE_UNDER_XVFB", "1", 1);
+  std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                          const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24")};
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  args.push_back(self.data());
+  for (int i = 1; i < argc; ++i) {
+    args.push_back(argv[i]);
+  }
+  args.push_back(nullptr);
+  execvp("xvfb-run", args.data());
+  std::perror("corvane: cannot start xvfb-run for --headless");
+  return 1;
+}
+
+// A push token is the device's per-installation identifier, shown the way
+// the phone platform shows token data: "<0a1b2c3d 4e5f…>".
+std::string pushTokenDescription(const std::string& identifier) {
+  std::string text = "<";
+  for (size_t i = 0; i < identifier.size(); ++i) {
+    if (i > 0 && i % 8 == 0) {
+      text += ' ';
+    }
+    text += identifier[i];
+  }
+  return text + ">";
+}
+
+struct Engine {
+  std::unique_ptr<platform::gtk::GtkPlatform> platform;
+  std::unique_ptr<CorvaneDelegate> delegate;
+  platform::TimerHandle quitTimer;
+  platform::TimerHandle screenshotTimer;
+};
+
+int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
+                const RunOptions& options, const EngineSetup& setup) {
+  platform::gtk::GtkPlatformOptions platformOptions;
+  platformOptions.settingsFile = setup.home / "Library" / "settings.json";
+  platformOptions.applicationId = setup.applicationId;
+  platformOptions.windowTitle = "Corvane";
+  platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
+  engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
+  engine.platform->setInspectorEnabled(options.inspect);
+
+  BUtility::setFileKey(setup.fileKey);
+  BUtility::setQuorelDevMode(setup.devMode);
+  engine.delegate =
+      std::make_unique<CorvaneDelegate>(*engine.platform, EngineFolders{setup.home, setup.bundle});
+  registerBuiltinPlugins(engine.delegate->plugins());
+  engine.delegate->services().consoleSink = [](const std::string& line) {
+    std::cout << line << std::endl;
+  };
+  shell.attach(*engine.delegate, engine.platform->nativeWindow());
+
+  if (options.quitAfterSeconds) {
+    engine.quitTimer = engine.platform->mainLoop().addTimer(
+        std::chrono::milliseconds(static_cast<long>(*options.quitAfterSeconds * 1000)),
+        platform::TimerRepeat::Once, [&shell] { shell.terminate(); });
+  }
+
+  engine.delegate->didFinishLaunching({});
+  engine.delegate->didRegisterForRemoteNotifications(
+      pushTokenDescription(engine.platform->deviceProfile().deviceIdentifier));
+
+  if (options.screenshotFile) {
+    std::string file = *options.screenshotFile;
+    if (auto* controller = engine.delegate->meBrwCtrler()) {
+      controller->onStartPageShown = [&engine, file] {
+        // Give the page a moment to paint before the picture is taken.
+        engine.screenshotTimer = engine.platform->mainLoop().addTimer(
+            std::chrono::milliseconds(500), platform::TimerRepeat::Once, [&engine, file] {
+              if (engine.platform->window().saveScreenshot(file)) {
+                std::cerr << "corvane: screenshot written to " << file << std::endl;
+              } else {
+                std::cerr << "corvane: could not write the screenshot " << file << std::endl;
+              }
+            });
+      };
+    }
+  }
+  return 0;
+}
+
+int handleRemote(Engine& engine, const RunOptions& options) {
+  if (!engine.delegate) {
+    return 1;
+  }
+  if (options.pushPayload) {
+    engine.delegate->didReceiveRemoteNotification(*options.pushPayload);
+  }
+  if (options.openUrl) {
+    engine.delegate->handleOpenURL(*options.openUrl);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = parseCommandLine(args);
+  if (auto* error = std::get_if<CommandLineError>(&parsed)) {
+    std::cerr << "corvane: " << error->message << "\n" << commandLineUsage();
+    return 2;
+  }
+  const RunOptions options = std::get<RunOptions>(parsed);
+  const bool messageOnly = options.pushPayload || options.openUrl || options.rotate;
+  if (options.headless && !haveDisplay() && !std::getenv("CORVANE_UNDER_XVFB")) {
+    return rerunUnderVirtualDisplay(argc, argv);
+  }
+
+  std::error_code ec;
+  const fs::path home =
+      fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  platform::gtk::GtkApplicationShell shell(applicationIdForHome(home));
+  Engine engine;
+  int status = shell.run(argc, argv, [&](const std::vector<std::string>& received, bool remote) {
+    if (remote) {
+      auto remoteOptions = parseCommandLine(received);
+      auto* remoteRun = std::get_if<RunOptions>(&remoteOptions);
+      return remoteRun != nullptr ? handleRemote(engine, *remoteRun) : 2;
+    }
+    if (messageOnly) {
+      std::cerr << "corvane: no engine is running for " << home.string() << "\n";
+      shell.quit(1);
+      return 1;
+    }
+    // Only the engine that runs prepares its folders: a later invocation for
+    // the same home only hands its message over.
+    auto prepared = prepareEngine(options, builtBundle(argv[0]));
+    if (auto* error = std::get_if<SetupError>(&prepared)) {
+      std::cerr << "corvane: " << error->message << "\n";
+      shell.quit(1);
+      return 1;
+    }
+    return startEngine(engine, shell, options, std::get<EngineSetup>(prepared));
+  });
+  shell.detach();
+  engine.delegate.reset();
+  engine.platform.reset();
+  return status;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane::platform {
+class ApplicationDelegate;
+}
+
+namespace corvane::platform::gtk {
+
+class GtkNativeWindow;
+
+// The process's GtkApplication: one running engine per application id.
+// Later invocations of the program hand their arguments to the running one,
+// and the window's states become the delegate's lifecycle calls:
+//   window active / inactive        → didBecomeActive / willResignActive
+//   window minimised or hidden / back → didEnterBackground / willEnterForeground
+//   closing the window, SIGTERM, SIGINT → willTerminate, then the loop ends
+//   low memory                       → didReceiveMemoryWarning
+class GtkApplicationShell {
+ public:
+  // Called in the running engine for each invocation: first with the
+  // engine's own arguments (remote false), then with those of later
+  // invocations (remote true). The result is that invocation's exit status.
+  using CommandLineHandler = std::function<int(const std::vector<std::string>& args, bool remote)>;
+
+  explicit GtkApplicationShell(const std::string& applicationId);
+  ~GtkApplicationShell();
+  GtkApplicationShell(const GtkApplicationShell&) = delete;
+  GtkApplicationShell& operator=(const GtkApplicationShell&) = delete;
+
+  // Runs the application until it ends; returns the process exit status.
+  int run(int argc, char** argv, CommandLineHandler handler);
+  // Connects the window's states to `delegate` (both borrowed; they must
+  // outlive the shell's run or be detached first).
+  void attach(ApplicationDelegate& delegate, GtkNativeWindow& window);
+  void detach();
+  // The termination path: tells the delegate, then ends the loop.
+  void terminate();
+  // Ends the loop without telling the delegate (start-up failures).
+  void quit(int status);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace corvane::platform::gtk

@@ -1,0 +1,376 @@
+#include "widget/WWidgetMgr.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "base/BUtility.h"
+#include "plugins/zip/ZipExtractor.h"
+#include "widget/SpecConfigParser.h"
+#include "widget/WidgetConfig.h"
+#include "widget/WidgetPaths.h"
+#include "widget/WidgetSQL.h"
+
+namespace corvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMainWidgetFolder = "widget";
+constexpr const char* kSubWidgetsFolder = "widgets";
+constexpr const char* kWidgetAppFolder = "corvane/widgetapp";
+constexpr const char* kDataFoldersRoot = "apps";
+constexpr const char* kPluginFolder = "plugin";
+constexpr const char* kConfigFile = "config.xml";
+constexpr const char* kSampleWidgetName = "hiQuorel";
+constexpr const char* kSampleArchive = "widget/hiQuorel.zip";
+constexpr int kWidgetAppSlots = 20;
+// What a missing app id has always shown as inside a path.
+constexpr const char* kAbsentText = "(null)";
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder + "/" + name;
+}
+
+// Creation failures are left to the file operations that later need the
+// folder, which report them in their own way.
+void ensureFolder(const std::string& path) {
+  std::error_code ignored;
+  fs::create_directories(path, ignored);
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// App ids arrive from page script and name a folder below "widgets" or a
+// host's "plugin" folder; anything that could step out of that folder, or
+// name the folder itself, is refused.
+bool isPlainFolderName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+std::string configVersion(const std::string& configPath) {
+  SpecConfigParser parser;
+  return parser.initwithReqData(configPath, "version", SpecConfigParser::ReqDataType::FilePath);
+}
+
+// A row without a version stands for a "config.xml" without one, whose
+// version reads as empty text; treating the two as different would rebuild
+// the row (and for the main widget discard every row) at every start.
+bool sameVersion(const std::optional<std::string>& stored, const std::string& current) {
+  return stored.value_or(std::string()) == current;
+}
+
+std::optional<std::string> deviceIdentifier() {
+  std::string identifier = BUtility::getDeviceIdentifyNo();
+  if (identifier.empty()) {
+    return std::nullopt;
+  }
+  return identifier;
+}
+
+// The entries every stored record adds to what its "config.xml" says.
+void addRecordEntries(ConfigDict& dictionary, const std::optional<std::string>& platformId,
+                      const std::string& widgetPath, int wgtType) {
+  if (platformId) {
+    dictionary["corvaneId"] = *platformId;
+  }
+  dictionary["widgetPath"] = widgetPath;
+  dictionary["wgtType"] = wgtType;
+}
+
+WidgetSQL openRegistry(const WidgetFolders& folders) {
+  WidgetSQL registry(folders,
+                     WidgetSQL::Logs{
+                         .engineLog = [](const std::string& line) { BUtility::writeLog(line); },
+                         .debugLog = {},
+                     });
+  registry.Open_database(WidgetSQL::kDatabaseName);
+  return registry;
+}
+
+bool storeRecord(WidgetSQL& registry, WWidget& widget, WWidgetMgr::CreateTab createTab) {
+  if (!widget.corvaneId) {
+    widget.corvaneId = registry.corvaneId();
+  }
+  if (widget.appId) {
+    const auto rows = registry.selectWgtByAppId(*widget.appId);
+    if (!rows.empty()) {
+      return registry.refreshWgt(rows.front()->wId, widget);
+    }
+  }
+  if (createTab == WWidgetMgr::CreateTab::Yes && !registry.createWgtTable()) {
+    return false;
+  }
+  return registry.insertWgt(widget);
+}
+
+std::string mainDataFolder(const std::string& documentsFolder,
+                           const std::optional<std::string>& appId) {
+  return joined(joined(documentsFolder, kDataFoldersRoot), appId.value_or(kAbsentText));
+}
+
+// Where `widget` keeps its data, without creating it.
+std::string dataFolderOf(const WWidget& widget, const WidgetFolders& folders) {
+  if (widget.wgtType == kWgtTypeMain) {
+    return mainDataFolder(folders.documentsFolder, widget.appId);
+  }
+  return widget.widgetPath.value_or(std::string());
+}
+
+}  // namespace
+
+void WWidgetMgr::setEngineVersion(std::string version) {
+  if (version.empty()) {
+    engineVersion_.reset();
+  } else {
+    engineVersion_ = std::move(version);
+  }
+}
+
+void WWidgetMgr::loadMainWidget() {
+  initMainWidget();
+  createReqFolder();
+  if (BUtility::isDevMode()) {
+    unZipNormal();
+  } else {
+    initLoginAndMoreWidget();
+  }
+  createTmpFolder();
+}
+
+void WWidgetMgr::initMainWidget() {
+  const WidgetFolders folders = WidgetFolders::fromEngine();
+  WidgetSQL registry = openRegistry(folders);
+  const std::string configPath =
+      joined(joined(folders.resourceFolder, kMainWidgetFolder), kConfigFile);
+  const std::string version = configVersion(configPath);
+
+  const auto rows = registry.selectWgtByType(kWgtTypeMain);
+  if (!rows.empty()) {
+    const WidgetPtr& stored = rows.front();
+    stored->openAdStatus = 0;
+    if (sameVersion(stored->ver, version)) {
+      wMainWgt_ = stored;
+      return;
+    }
+    // A new main widget invalidates everything registered under the old one.
+    registry.dropWgtTable();
+  }
+
+  auto dictionary = wgtParameters(configPath);
+  if (!dictionary) {
+    return;
+  }
+  addRecordEntries(*dictionary, registry.corvaneId(), kMainWidgetFolder, kWgtTypeMain);
+  WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
+  if (widget->showMySpace == kShowMySpaceEntry) {
+    widget->showMySpace = kShowMySpaceEntry | kShowMoreWidgetsEntry;
+  }
+  // The registry keeps paths relative to the bundle, which may move between
+  // installations; only the record in use is anchored.
+  storeRecord(registry, *widget, CreateTab::Yes);
+  anchorWidgetPaths(*widget, folders.resourceFolder, folders.urlForm);
+  widget->openAdStatus = 0;
+  wMainWgt_ = widget;
+}
+
+void WWidgetMgr::createReqFolder() const {
+  const std::string documents = BUtility::getDocumentsPath("");
+  if (wMainWgt_) {
+    const std::string dataFolder = curWidgetPath(*wMainWgt_);
+    for (const char* name : {"video", "audio", "photo", "myspace"}) {
+      ensureFolder(joined(dataFolder, name));
+    }
+  }
+  ensureFolder(joined(documents, kSubWidgetsFolder));
+}
+
+void WWidgetMgr::unZipNormal() const {
+  const std::string target =
+      joined(joined(BUtility::getDocumentsPath(""), kWidgetAppFolder), kSampleWidgetName);
+  if (fileExists(joined(target, kConfigFile))) {
+    return;
+  }
+  const std::string archive = BUtility::getResPath(kSampleArchive);
+  if (!fileExists(archive)) {
+    return;
+  }
+  // Failures leave the sample missing, which the widget-app list shows.
+  ZipExtractor::extract(archive, target);
+}
+
+void WWidgetMgr::initLoginAndMoreWidget() {
+  const std::string documents = BUtility::getDocumentsPath("");
+  const std::optional<std::string> mainAppId = wMainWgt_ ? wMainWgt_->appId : std::nullopt;
+  const auto makePage = [&](const char* appId, std::string indexUrl) {
+    auto page = std::make_shared<WWidget>();
+    page->appId = appId;
+    page->indexUrl = std::move(indexUrl);
+    page->widgetPath = joined(mainDataFolder(documents, mainAppId), appId);
+    page->wgtType = kWgtTypeAppCenter;
+    wgtDict_[appId] = std::move(page);
+  };
+  makePage(kLoginAppId, appCenterBaseUrl_ + "/oauth2/getLoginList.do");
+  makePage(kMoreAppsAppId, appCenterBaseUrl_ + "/common/appcenter.html?platFormId=0&pageindex=1");
+}
+
+void WWidgetMgr::createTmpFolder() const {
+  const std::string folder = joined(BUtility::getDocumentsPath(""), kWidgetAppFolder);
+  for (int slot = 1; slot <= kWidgetAppSlots; ++slot) {
+    ensureFolder(joined(folder, std::to_string(slot)));
+  }
+}
+
+std::string WWidgetMgr::curWidgetPath(const WWidget& widget) const {
+  const std::string folder = dataFolderOf(widget, WidgetFolders::fromEngine());
+  if (!folder.empty()) {
+    ensureFolder(folder);
+  }
+  return folder;
+}
+
+WidgetPtr WWidgetMgr::wgtDataByAppId(const std::string& appId) {
+  if (!isPlainFolderName(appId)) {
+    return nullptr;
+  }
+  if (const auto cached = wgtDict_.find(appId); cached != wgtDict_.end()) {
+    return cached->second;
+  }
+  const WidgetFolders folders = WidgetFolders::fromEngine();
+  WidgetSQL registry = openRegistry(folders);
+  const auto rows = registry.selectWgtByAppId(appId);
+  const std::string relativeFolder = joined(kSubWidgetsFolder, appId);
+  const std::string configPath =
+      joined(joined(folders.documentsFolder, relativeFolder), kConfigFile);
+
+  if (!rows.empty() && sameVersion(rows.front()->ver, configVersion(configPath))) {
+    wgtDict_[appId] = rows.front();
+    return rows.front();
+  }
+  if (auto dictionary = wgtParameters(configPath)) {
+    addRecordEntries(*dictionary, registry.corvaneId(), relativeFolder, kWgtTypeSub);
+    WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
+    storeRecord(registry, *widget, CreateTab::No);
+    anchorWidgetPaths(*widget, folders.documentsFolder, folders.urlForm);
+    wgtDict_[appId] = widget;
+    return widget;
+  }
+  // Without its files the stored row is all there is; it is not kept, so
+  // that a later install of the files is seen.
+  return rows.empty() ? nullptr : rows.front();
+}
+
+WidgetPtr WWidgetMgr::wgtPluginDataByAppId(const std::string& appId, const WWidget& current) const {
+  if (!isPlainFolderName(appId) || !current.widgetPath) {
+    return nullptr;
+  }
+  const std::string pluginFolder = joined(*current.widgetPath, kPluginFolder);
+  const std::string widgetFolder = joined(pluginFolder, appId);
+  auto dictionary = wgtParameters(joined(widgetFolder, kConfigFile));
+  if (!dictionary) {
+    return nullptr;
+  }
+  addRecordEntries(*dictionary, corvaneID(), widgetFolder, kWgtTypePlugin);
+  WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
+
+  const WidgetFolders folders = WidgetFolders::fromEngine();
+  if (folders.urlForm == LocalUrlForm::FileUrl) {
+    if (widget->indexUrl && !widget->indexUrl->starts_with("http://")) {
+      widget->indexUrl = "file://" + *widget->indexUrl;
+    }
+    if (widget->iconPath) {
+      widget->iconPath = "file://" + *widget->iconPath;
+    }
+  }
+  // Pages come from the plug-in's own folder (through indexUrl); its data
+  // stays with its host.
+  widget->widgetPath = dataFolderOf(current, folders);
+  return widget;
+}
+
+bool WWidgetMgr::removeWgtByAppId(const std::string& appId) {
+  wgtDict_.erase(appId);
+  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  if (registry.selectWgtByAppId(appId).empty()) {
+    return false;
+  }
+  return registry.deleteWgtByAppId(appId);
+}
+
+void WWidgetMgr::loadAllWidget() const {
+  const WidgetFolders folders = WidgetFolders::fromEngine();
+  const std::string appFolder = joined(folders.documentsFolder, kWidgetAppFolder);
+  std::error_code error;
+  if (!fs::exists(appFolder, error)) {
+    ensureFolder(appFolder);
+    return;
+  }
+  if (!fs::is_directory(appFolder, error)) {
+    return;
+  }
+
+  WidgetSQL registry = openRegistry(folders);
+  registry.deleteWgtByType(kWgtTypeWidgetApp);
+  const std::optional<std::string> platformId = registry.corvaneId();
+
+  // Listed by name so that the index page script sees is stable between
+  // calls, whatever order the file system keeps.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(appFolder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+
+  std::vector<WidgetPtr> widgets;
+  for (const std::string& name : names) {
+    if (name.starts_with(".")) {
+      continue;
+    }
+    auto dictionary = wgtParameters(joined(joined(appFolder, name), kConfigFile));
+    if (!dictionary) {
+      continue;
+    }
+    addRecordEntries(*dictionary, platformId, joined(kWidgetAppFolder, name), kWgtTypeWidgetApp);
+    WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
+    // These rows are listed afresh at every count and never preloaded.
+    widget->preload = 0;
+    widgets.push_back(std::move(widget));
+  }
+  registry.insertWgts(widgets);
+}
+
+int WWidgetMgr::widgetNumber() {
+  loadAllWidget();
+  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  wgtArr_ = registry.selectWgtByType(kWgtTypeWidgetApp);
+  return static_cast<int>(wgtArr_.size());
+}
+
+WidgetPtr WWidgetMgr::wgtDataByID(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= wgtArr_.size()) {
+    return nullptr;
+  }
+  return wgtArr_[static_cast<std::size_t>(index)];
+}
+
+bool WWidgetMgr::writeWgtToDB(WWidget& widget, CreateTab createTab) {
+  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  return storeRecord(registry, widget, createTab);
+}
+
+std::optional<std::string> WWidgetMgr::corvaneID() const {
+  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  return registry.corvaneId();
+}
+
+bool WWidgetMgr::isHaveCorvaneId() const {
+  const auto platformId = corvaneID();
+  return platformId && !platformId->empty();
+}
+
+}  // namespace corvane
