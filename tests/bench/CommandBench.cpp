@@ -54,6 +54,21 @@ void BM_TextCallbackLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TextCallbackLine);
 
+// Escaping a 10 MB text for a callback line.
+void BM_EscapeTenMegabytes(benchmark::State& state) {
+  std::string text;
+  const std::string line = "The quick brown fox 'quoted' \"twice\" \\ 你好\n";
+  while (text.size() < 10 * 1024 * 1024) {
+    text += line;
+  }
+  for (auto _ : state) {
+    auto escaped = BUtility::getTransferredString(text);
+    benchmark::DoNotOptimize(escaped);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EscapeTenMegabytes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace corvane
 

@@ -1,0 +1,194 @@
+// Figures for the command channel in the real web view:
+//  (1) round trips per second through "zod:" commands, side by side with a
+//      WebKit script message handler, the platform's floor;
+//  (2) a 10 MB text handed to the page in one callback.
+// Prints figures; it asserts nothing.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "E2eSupport.h"
+#include "bridge/CBrowserWindow.h"
+#include "bridge/PluginParser.h"
+#include "bridge/PluginRegistry.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzoView.h"
+#include "support/EUExEcho.h"
+
+namespace corvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRoundTrips = 4000;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Answers one command with a text of the requested size.
+class EUExBig : public EUExPlugin<EUExBig> {
+ public:
+  using EUExPlugin::EUExPlugin;
+  static const MethodTable& methodTable() {
+    static const MethodTable table{{"text", &EUExBig::text}};
+    return table;
+  }
+  void text(const std::vector<std::string>& args) {
+    const size_t size = static_cast<size_t>(std::stoul(arg(args, 0, "0")));
+    std::string body;
+    body.reserve(size);
+    const std::string line =
+        "The quick brown fox jumps over the lazy dog 'quoted' \"twice\" \\ 你好\n";
+    while (body.size() + line.size() <= size) {
+      body += line;
+    }
+    body.append(size - body.size(), 'x');
+    const auto start = Clock::now();
+    jsSuccessWithText("zodBig.cbText", 0, kDataText, body);
+    engineMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  static inline double engineMs = 0;
+};
+
+std::string page(const std::string& script) {
+  return "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body><script>" + script +
+         "</script></body></html>";
+}
+
+std::optional<std::string> waitForResult(platform::WebView& view, const char* expression) {
+  std::optional<std::string> result;
+  e2e::runUntil(
+      [&] {
+        result = view.evaluateScript(expression);
+        return result && !result->empty();
+      },
+      std::chrono::seconds(120));
+  return result;
+}
+
+double zodRoundTripsPerSecond(BrowserServices& services) {
+  VAzazuzoView view(services, kViewMain);
+  view.loadHtml(page("window.zodOnload = function () {"
+                     "  var n = 0, total = " +
+                     std::to_string(kRoundTrips) +
+                     ", t0 = 0;"
+                     "  zodEcho.cbCount = function () {"
+                     "    if (++n === total) { window.rate = total / ((performance.now() - t0) / "
+                     "1000); return; }"
+                     "    zodEcho.echoCount('a', 'b', 'c');"
+                     "  };"
+                     "  t0 = performance.now(); zodEcho.echoCount('a', 'b', 'c');"
+                     "};"),
+                "file:///corvane-bench/index.html");
+  auto rate = waitForResult(view.webView(), "window.rate ? String(window.rate) : ''");
+  return rate ? std::stod(*rate) : 0;
+}
+
+double messageHandlerRoundTripsPerSecond() {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "bench", nullptr);
+  WebKitWebView* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  g_object_ref_sink(view);
+  g_signal_connect(content, "script-message-received::bench",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer data) {
+                     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), "benchReply()", -1,
+                                                         nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr);
+                   }),
+                   view);
+  const std::string html = page(
+      "var n = 0, total = " + std::to_string(kRoundTrips) +
+      ", t0 = performance.now();"
+      "function benchReply() {"
+      "  if (++n === total) { window.rate = total / ((performance.now() - t0) / 1000); return; }"
+      "  window.webkit.messageHandlers.bench.postMessage(n);"
+      "}"
+      "window.webkit.messageHandlers.bench.postMessage(0);");
+  webkit_web_view_load_html(view, html.c_str(), "file:///corvane-bench/handler.html");
+  // Answers may still be on their way when this function returns, so they
+  // land in storage that lives as long as the program.
+  static std::string rate;
+  rate.clear();
+  e2e::runUntil(
+      [&] {
+        webkit_web_view_evaluate_javascript(
+            view, "window.rate ? String(window.rate) : ''", -1, nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+              JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                           result, nullptr);
+              auto* out = static_cast<std::string*>(data);
+              if (value != nullptr) {
+                char* text = jsc_value_to_string(value);
+                *out = text;
+                g_free(text);
+                g_object_unref(value);
+              }
+            },
+            &rate);
+        e2e::drainMainContext();
+        return !rate.empty();
+      },
+      std::chrono::seconds(120));
+  g_object_unref(view);
+  g_object_unref(content);
+  return rate.empty() ? 0 : std::stod(rate);
+}
+
+void bigCallback(BrowserServices& services) {
+  VAzazuzoView view(services, kViewMain);
+  view.loadHtml(page("window.zodOnload = function () {"
+                     "  var t0 = 0;"
+                     "  zodBig.cbText = function (op, type, text) {"
+                     "    window.result = (performance.now() - t0) + ' ' + text.length;"
+                     "  };"
+                     "  t0 = performance.now(); zodBig.text(10 * 1024 * 1024);"
+                     "};"),
+                "file:///corvane-bench/big.html");
+  auto result = waitForResult(view.webView(), "window.result ? String(window.result) : ''");
+  std::printf(
+      "10 MB text in one callback: %s ms in the page (call to callback), "
+      "%.1f ms on the engine side (escape and hand over); goal < 500 ms\n",
+      result ? result->substr(0, result->find(' ')).c_str() : "(no answer)", EUExBig::engineMs);
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main() {
+  using namespace corvane;
+  const char* resources = std::getenv("CORVANE_TEST_RESOURCES");
+  const std::string root = resources != nullptr ? resources : CORVANE_SOURCE_RESOURCES;
+  PluginRegistry registry;
+  registry.registerClass<testing::EUExEcho>("EUExEcho");
+  registry.registerClass<EUExBig>("EUExBig");
+  std::string quorelJs = readFile(root + "/zod/zod.js") + "\n" +
+                         PluginParser::compentJS("zodEcho", {"echo", "echoCount"}, "").value() +
+                         PluginParser::compentJS("zodBig", {"text"}, "").value();
+  CBrowserWindow decider(e2e::gtkPlatform());
+  BrowserServices services;
+  services.platform = &e2e::gtkPlatform();
+  services.plugins = &registry;
+  services.quorelJs = &quorelJs;
+  services.navigationDelegate = &decider;
+
+  // Warm the web process up so neither side pays for its start.
+  zodRoundTripsPerSecond(services);
+  const double handler = messageHandlerRoundTripsPerSecond();
+  const double zod = zodRoundTripsPerSecond(services);
+  std::printf(
+      "round trips per second, %d each: zod: channel %.0f, script message handler %.0f; "
+      "the zod: channel takes %.2fx the handler's time per round trip (goal <= 1.5x)\n",
+      kRoundTrips, zod, handler, zod > 0 ? handler / zod : 0.0);
+  bigCallback(services);
+  return 0;
+}
