@@ -51,6 +51,9 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   BUtility::setHomePath(folders_.home);
   BUtility::setResourcePath(folders_.bundle);
   BUtility::setQuorelDocument(folders_.home / "Documents");
+  std::error_code ec;
+  std::filesystem::create_directories(folders_.home / "Documents", ec);
+  std::filesystem::create_directories(folders_.home / "tmp", ec);
   BUtility::setPlatformServices(&platform_.reachability(), &platform_.deviceProfile());
 
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());

@@ -77,6 +77,21 @@ std::optional<SetupError> linkRunBundle(const fs::path& runBundle, const fs::pat
 
 }  // namespace
 
+std::optional<SetupError> checkRunOptions(const RunOptions& options) {
+  std::error_code ec;
+  if (options.widgetDir) {
+    if (!fs::is_directory(*options.widgetDir, ec)) {
+      return SetupError{"no widget folder at " + *options.widgetDir};
+    }
+    if (!fs::is_regular_file(fs::path(*options.widgetDir) / "config.xml", ec)) {
+      return SetupError{"the folder " + *options.widgetDir + " has no config.xml"};
+    }
+  }
+  const fs::path home =
+      fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  return prepareHome(home);
+}
+
 std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
                                                     const fs::path& builtBundle) {
   std::error_code ec;
@@ -84,22 +99,14 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
     return SetupError{"the engine's bundle is missing at " + builtBundle.string() +
                       " (build the engine first)"};
   }
-  fs::path widgetDir = builtBundle / "widget";
-  if (options.widgetDir) {
-    widgetDir = fs::absolute(*options.widgetDir, ec);
-    if (!fs::is_directory(widgetDir, ec)) {
-      return SetupError{"no widget folder at " + *options.widgetDir};
-    }
-    if (!fs::is_regular_file(widgetDir / "config.xml", ec)) {
-      return SetupError{"the folder " + *options.widgetDir + " has no config.xml"};
-    }
+  if (auto error = checkRunOptions(options)) {
+    return *error;
   }
+  const fs::path widgetDir =
+      options.widgetDir ? fs::absolute(*options.widgetDir, ec) : builtBundle / "widget";
 
   EngineSetup setup;
   setup.home = fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
-  if (auto error = prepareHome(setup.home)) {
-    return *error;
-  }
   setup.applicationId = applicationIdForHome(setup.home);
   // The folder name ends in ".app": the file manager reports bundle paths
   // relative to it.

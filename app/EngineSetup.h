@@ -29,6 +29,9 @@ std::filesystem::path defaultHomeFolder();
 // different applications, so tests and users can run several at once.
 std::string applicationIdForHome(const std::filesystem::path& home);
 
+// Checks the folders the command line names, before anything starts.
+std::optional<SetupError> checkRunOptions(const RunOptions& options);
+
 // Checks the command line's folders and prepares the run: the home folder
 // with its subfolders, and the bundle this run reads, which is the built
 // bundle with its "widget" folder replaced by `options.widgetDir` when given.

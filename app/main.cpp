@@ -112,7 +112,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
       controller->onStartPageShown = [&engine, file] {
         // Give the page a moment to paint before the picture is taken.
         engine.screenshotTimer = engine.platform->mainLoop().addTimer(
-            std::chrono::milliseconds(500), platform::TimerRepeat::Once, [&engine, file] {
+            std::chrono::milliseconds(2500), platform::TimerRepeat::Once, [&engine, file] {
               if (engine.platform->window().saveScreenshot(file)) {
                 std::cerr << "corvane: screenshot written to " << file << std::endl;
               } else {
@@ -149,6 +149,12 @@ int main(int argc, char** argv) {
   }
   const RunOptions options = std::get<RunOptions>(parsed);
   const bool messageOnly = options.pushPayload || options.openUrl || options.rotate;
+  if (!messageOnly) {
+    if (auto error = checkRunOptions(options)) {
+      std::cerr << "corvane: " << error->message << "\n";
+      return 1;
+    }
+  }
   if (options.headless && !haveDisplay() && !std::getenv("CORVANE_UNDER_XVFB")) {
     return rerunUnderVirtualDisplay(argc, argv);
   }
