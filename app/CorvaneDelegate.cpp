@@ -9,6 +9,7 @@
 #include "bridge/PluginParser.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWindowContainer.h"
 #include "platform/Platform.h"
 #include "widget/WWidgetMgr.h"
 
@@ -26,16 +27,28 @@ CorvaneDelegate::CorvaneDelegate(platform::Platform& platform, EngineFolders fol
   services_.plugins = &registry_;
   services_.quorelJs = &QuorelJS_;
   services_.navigationDelegate = &navigationDecision_;
-  // Until windows know their widget, every page belongs to the main widget.
-  services_.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
+  // A page belongs to the widget of its window's container.
+  services_.widgetOfView = [this](const VAzazuzoView& view) -> std::optional<WidgetPlace> {
     if (!mwWgtMgr_) {
       return std::nullopt;
     }
-    auto main = mwWgtMgr_->mainWidget();
-    if (!main) {
+    WidgetPtr widget = meBrwCtrler_ ? meBrwCtrler_->widgetOfView(view) : mwWgtMgr_->mainWidget();
+    if (!widget) {
       return std::nullopt;
     }
-    return WidgetPlace{mwWgtMgr_->curWidgetPath(*main), main->wgtType == kWgtTypeMain};
+    return WidgetPlace{mwWgtMgr_->curWidgetPath(*widget), widget->wgtType == kWgtTypeMain};
+  };
+  navigationDecision_.protectedHistoryRule = [this](VAzazuzoView& view,
+                                                    const platform::NavigationRequest& request) {
+    return meBrwCtrler_ ? meBrwCtrler_->keepProtectedHistory(view, request)
+                        : platform::PolicyDecision::Allow;
+  };
+  pushNotify = [this] {
+    if (meBrwCtrler_) {
+      if (VAzazuzoWindowContainer* front = meBrwCtrler_->aboveWindowContainer()) {
+        front->pushNotify();
+      }
+    }
   };
 }
 

@@ -135,6 +135,9 @@ int handleRemote(Engine& engine, const RunOptions& options) {
   if (options.openUrl) {
     engine.delegate->handleOpenURL(*options.openUrl);
   }
+  if (options.rotate) {
+    engine.platform->rotateClockwise();
+  }
   return 0;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/WidgetPlace.h"
+#include "widget/WWidget.h"
 
 namespace corvane {
 
 namespace platform {
 class Platform;
 }
+class BViewHost;
 class CBrowserWindow;
 class PluginRegistry;
 class VAzazuzoView;
@@ -27,6 +30,18 @@ struct BrowserServices {
   std::function<std::optional<WidgetPlace>(const VAzazuzoView&)> widgetOfView;
   // Console lines of every page, when someone wants them.
   std::function<void(const std::string&)> consoleSink;
+
+  // How page views reach the screen; made by the first view when unset.
+  std::shared_ptr<BViewHost> viewHost;
+  // The decrypted text of a protected widget page; absent when it cannot be
+  // read or no decryption is available yet.
+  std::function<std::optional<std::string>(const std::string& path)> decryptWithPath;
+  // The main widget's software registration and start-up report, sent when
+  // its start page is requested; nothing is sent while these are unset.
+  std::function<void(const WWidget&)> wgtRegist;
+  std::function<void(const WWidget&)> wgtReport;
+  // A value of the bundle's information file (e.g. "UIInterfaceOrientation").
+  std::function<std::optional<std::string>(const std::string& key)> bundleInfo;
 };
 
 }  // namespace corvane

@@ -2,6 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "browser/BViewNode.h"
+#include "platform/MainLoop.h"
+#include "platform/WebView.h"
+#include "widget/WWidget.h"
 
 namespace corvane {
 
@@ -9,34 +16,117 @@ namespace platform {
 class NativeWindow;
 }
 struct BrowserServices;
+class VAzazuzo;
+class VAzazuzoMainFrame;
 class VAzazuzoView;
+class VAzazuzoWidgetContainer;
+class VAzazuzoWindowContainer;
 class WWidgetMgr;
 
-// The root of the widget windows. For now it shows the main widget's start
-// page in one page view that fills the window.
+// Bits of VAzazuzoController::mFlag.
+enum CtrlerFlag : unsigned {
+  kCtrlerFlagRotationLocked = 0x1,
+};
+
+// The root of the widget windows: shows the splash, builds the main frame,
+// starts the main widget and decides how the screen may rotate.
 class VAzazuzoController {
  public:
+  static constexpr const char* kDevModeNotice = "测试版本仅用于开发测试";
+  static constexpr std::chrono::milliseconds kSplashTime{3000};
+
   VAzazuzoController(BrowserServices& services, platform::NativeWindow& window);
   ~VAzazuzoController();
+  VAzazuzoController(const VAzazuzoController&) = delete;
+  VAzazuzoController& operator=(const VAzazuzoController&) = delete;
 
   void setMwWgtMgr(WWidgetMgr* manager) { mwWgtMgr_ = manager; }
   WWidgetMgr* mwWgtMgr() const { return mwWgtMgr_; }
 
-  // Loads the main widget and starts its start page.
+  // Shows the splash, loads the main widget, builds the main frame and
+  // starts the main widget's start page. Runs once.
   void loadView();
-  // The page view in front; null before loadView.
-  VAzazuzoView* frontView() const { return mainView_.get(); }
-  // Stops every page's loading and cleans its plugins.
+  // Timer target: the splash time is over.
+  void hideSplashScreen();
+  // Called when a main view's page finished or failed: the splash goes once
+  // both that and the splash time have happened.
+  void splashHandOver();
+  bool isSplashShown() const { return mStartView != nullptr; }
+
+  VAzazuzoWidgetContainer* brwWidgetContainer() const;
+  VAzazuzoMainFrame* meBrwMainFrm() const { return meBrwMainFrm_.get(); }
+  VAzazuzo& meBrw() { return *meBrw_; }
+  BrowserServices& services() { return services_; }
+  BViewHost& viewHost() { return *host_; }
+
+  // The main view of the front container's above window; null before
+  // loadView.
+  VAzazuzoView* frontView() const;
+  VAzazuzoWindowContainer* aboveWindowContainer() const;
+  // Stops every page's loading and network work.
   void stopAllPages();
 
-  // Told once, when the start page has loaded for the first time.
+  // Rotation: may the interface turn to `orientation` (1..4)?
+  bool shouldAutorotateToInterfaceOrientation(int orientation) const;
+  void willRotateToInterfaceOrientation(int orientation);
+  void didRotateFromInterfaceOrientation();
+  // The platform's report that the device was turned.
+  void deviceOrientationChanged(int orientation);
+  int deviceOrientation() const { return deviceOrientation_; }
+  int statusBarOrientation() const { return statusBarOrientation_; }
+
+  // The widget a page belongs to: the widget of the window container that
+  // holds its window, or the main widget for a window in no container.
+  WidgetPtr widgetOfView(const VAzazuzoView& view) const;
+  // Protected widgets keep their own history: a main-document load that is
+  // not the current entry becomes a new entry. Always allows.
+  platform::PolicyDecision keepProtectedHistory(VAzazuzoView& view,
+                                                const platform::NavigationRequest& request);
+
+  // "componentStatusUpdate": the value under "showSpaceTag", when present.
+  void getHideEnterStatus(const std::optional<int>& showSpaceTag);
+  void didReceiveMemoryWarning();
+
+  // Told once, when the splash has given way to the first page.
   std::function<void()> onStartPageShown;
+  // Hooks of modules that do not exist yet. Unset, nothing happens.
+  // The app center: hide its start-widget loading indicator (code, app id);
+  // set only while it shows that indicator.
+  std::function<void(int code, const std::string& appId)> hideStartWidgetLoading;
+  // The app center: open it over the root window's main view.
+  std::function<void(VAzazuzoView& rootMainView)> openAppCenter;
+  // A dialog service: the "退出提示" alert of the development tool bar;
+  // `quit` ends the application when the user chooses "退出".
+  std::function<void(std::function<void()> quit)> showExitAlert;
+  // Turning the (emulated) device to portrait; unset, only the rotation lock
+  // is kept.
+  std::function<void(int orientation)> forceDeviceOrientation;
+
+  unsigned mFlag = 0;
+  bool mSplashFired = false;
+  bool ballHasShow = false;
+  // The platform's network-activity indicator as the pages drive it.
+  bool networkActivityIndicatorVisible = false;
 
  private:
+  void showStartImage();
+  void removeStartView();
+  std::string startImageName() const;
+
   BrowserServices& services_;
   platform::NativeWindow& window_;
+  std::shared_ptr<BViewHost> host_;
+  std::unique_ptr<BViewNode> view_;
+  std::unique_ptr<BViewNode> mStartView;
+  std::unique_ptr<BViewNode> devLabel_;
+  std::unique_ptr<VAzazuzo> meBrw_;
+  std::unique_ptr<VAzazuzoMainFrame> meBrwMainFrm_;
   WWidgetMgr* mwWgtMgr_ = nullptr;
-  std::unique_ptr<VAzazuzoView> mainView_;
+  platform::TimerHandle splashTimer_;
+  bool loaded_ = false;
+  bool observesComponentStatus_ = true;
+  int deviceOrientation_ = 1;
+  int statusBarOrientation_ = 1;
 };
 
 }  // namespace corvane

@@ -1,17 +1,58 @@
 #include "browser/VAzazuzoView.h"
 
+#include <algorithm>
+
+#include "base/BUtility.h"
+#include "base/DebugLog.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/EUExManager.h"
 #include "browser/BrowserServices.h"
+#include "browser/VAzazuzo.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoHistoryEntry.h"
+#include "browser/VAzazuzoMainFrame.h"
+#include "browser/VAzazuzoWidgetContainer.h"
+#include "browser/VAzazuzoWindow.h"
+#include "browser/VAzazuzoWindowContainer.h"
 #include "platform/Platform.h"
 
 namespace corvane {
 
+namespace {
+
+BViewHost& hostFor(BrowserServices& services) {
+  if (!services.viewHost) {
+    services.viewHost = std::make_shared<BViewHost>(*services.platform);
+  }
+  return *services.viewHost;
+}
+
+std::string quoted(const std::string& text) {
+  return BUtility::getTransferredString(text).value_or(std::string());
+}
+
+}  // namespace
+
 VAzazuzoView::VAzazuzoView(BrowserServices& services, int type)
-    : mType(type),
+    : BViewNode(hostFor(services)),
+      mType(type),
       services_(services),
       webView_(services.platform->createWebView()),
       manager_(std::make_unique<EUExManager>(this, *services.plugins)) {
+  bindWebView(*webView_);
+  installDelegate();
+}
+
+VAzazuzoView::~VAzazuzoView() {
+  // Plugins end while the web view still exists, and no page event may reach
+  // a half-destroyed view.
+  manager_.reset();
+  removeDelegate();
+  webView_->onConsoleMessage = nullptr;
+  unbindWebView();
+}
+
+void VAzazuzoView::installDelegate() {
   webView_->shouldStartLoad = [this](const platform::NavigationRequest& request) {
     if (services_.navigationDelegate == nullptr) {
       return platform::PolicyDecision::Allow;
@@ -30,23 +71,37 @@ VAzazuzoView::VAzazuzoView(BrowserServices& services, int type)
   };
 }
 
-VAzazuzoView::~VAzazuzoView() {
-  // Plugins end while the web view still exists, and no page event may reach
-  // a half-destroyed view.
-  manager_.reset();
+void VAzazuzoView::removeDelegate() {
   webView_->shouldStartLoad = nullptr;
   webView_->onLoadStarted = nullptr;
   webView_->onLoadFinished = nullptr;
   webView_->onLoadFailed = nullptr;
-  webView_->onConsoleMessage = nullptr;
 }
 
-void VAzazuzoView::loadUrl(const std::string& url) {
-  webView_->loadUrl(url);
+void VAzazuzoView::initWithFrame(const platform::Rect& frame, VAzazuzoController* ctrler,
+                                 WidgetPtr widget, VAzazuzoWindow* window, const std::string& name,
+                                 int type) {
+  meBrwCtrler = ctrler;
+  mwWgt = std::move(widget);
+  muexObjName = name;
+  mPageInfoDict.clear();
+  mType = type;
+  mFlag = 0;
+  meBrwWnd = window;
+  if (!manager_) {
+    manager_ = std::make_unique<EUExManager>(this, *services_.plugins);
+  }
+  setFrame(frame);
+  setView();
+  if (type == kViewBottomSibling) {
+    registerKeyboardListener();
+  }
 }
 
-void VAzazuzoView::loadHtml(const std::string& html, const std::string& baseUrl) {
-  webView_->loadHtml(html, baseUrl);
+void VAzazuzoView::setView() {
+  // Data detectors, media and scaling settings have no counterpart on this
+  // platform; what matters is that the page's events reach this view.
+  installDelegate();
 }
 
 void VAzazuzoView::evaluateScript(const std::string& script) {
@@ -69,20 +124,261 @@ std::optional<WidgetPlace> VAzazuzoView::widgetPlace() const {
   return services_.widgetOfView(*this);
 }
 
-void VAzazuzoView::notifyPageStart() {
-  manager_->notifyDocChange();
-}
-
-void VAzazuzoView::notifyPageFinish() {
+void VAzazuzoView::loadZODScript() {
   if (services_.quorelJs != nullptr && !services_.quorelJs->empty()) {
     evaluateScript(*services_.quorelJs);
   }
-  evaluateScript("window.zodOnload(0)");
+}
+
+VAzazuzoWidgetContainer* VAzazuzoView::brwWidgetContainer() const {
+  return meBrwCtrler != nullptr ? meBrwCtrler->brwWidgetContainer() : nullptr;
+}
+
+void VAzazuzoView::notifyPageStart() {
+  mFlag &= ~kViewFlagPageLoaded;
+  manager_->notifyDocChange();
+  if (mType >= kViewMain && mType <= kViewAd && meBrwCtrler != nullptr) {
+    meBrwCtrler->meBrw().notifyLoadPageStartOfBrwView(*this);
+  }
+}
+
+void VAzazuzoView::notifyPageFinish() {
+  mFlag |= kViewFlagPageLoaded;
+  switch (mType) {
+    case kViewMain:
+      loadZODScript();
+      evaluateScript("window.zodOnload(0)");
+      if (meBrwWnd != nullptr && (meBrwWnd->mFlag & kWndFlagWaitPreOpen) != 0) {
+        if (onPageFinished) {
+          onPageFinished(*this);
+        }
+        return;
+      }
+      break;
+    case kViewTopSibling:
+    case kViewBottomSibling:
+      finishSibling();
+      break;
+    case kViewPopover:
+      finishPopover();
+      break;
+    case kViewAd:
+      finishAdvertisement();
+      break;
+    default:
+      return;
+  }
+  if (meBrwCtrler != nullptr) {
+    meBrwCtrler->meBrw().notifyLoadPageFinishOfBrwView(*this);
+  }
   if (onPageFinished) {
     onPageFinished(*this);
   }
 }
 
-void VAzazuzoView::notifyPageError(const std::string&, const std::string&) {}
+void VAzazuzoView::finishSibling() {
+  loadZODScript();
+  if ((mFlag & kViewFlagFitContentHeight) != 0) {
+    // The page's own content height; the window's layout places the strip.
+    auto height = stringByEvaluatingJavaScriptFromString("document.documentElement.scrollHeight");
+    if (height) {
+      const double h = std::atof(height->c_str());
+      setFrame({bounds().x, bounds().y, frame().width, h});
+      if (meBrwWnd != nullptr) {
+        meBrwWnd->layoutSubviews();
+      }
+    }
+  }
+  evaluateScript("window.zodOnload(0)");
+  if (meBrwWnd != nullptr && meBrwWnd->meBrwView) {
+    meBrwWnd->meBrwView->evaluateScript(mType == kViewTopSibling ? "window.zodOnload(1)"
+                                                                 : "window.zodOnload(2)");
+  }
+}
+
+void VAzazuzoView::finishPopover() {
+  loadZODScript();
+  if (meBrwWnd != nullptr && superview() != meBrwWnd) {
+    meBrwWnd->addSubview(*this);
+  }
+  if (auto it = mPageInfoDict.find("pFontSize"); it != mPageInfoDict.end()) {
+    evaluateScript("document.body.style.fontSize='" + std::to_string(it->second) + "px';");
+  }
+  evaluateScript("window.zodOnload(0)");
+  if (meBrwWnd == nullptr) {
+    return;
+  }
+  if ((mFlag & kViewFlagReportsAddress) != 0 && meBrwWnd->meBrwView) {
+    meBrwWnd->meBrwView->evaluateScript("if(zodWindow.onOAuthInfo!=null){zodWindow.onOAuthInfo('" +
+                                        quoted(muexObjName.value_or("")) + "','" +
+                                        quoted(curUrl()) + "');}");
+  }
+  if (meBrwWnd->mPreOpenArray) {
+    std::erase(*meBrwWnd->mPreOpenArray, muexObjName.value_or(""));
+  }
+  const unsigned waiting = kWndFlagWaitPreOpen | kWndFlagPreOpenComplete;
+  if ((meBrwWnd->mFlag & waiting) == waiting &&
+      (!meBrwWnd->mPreOpenArray || meBrwWnd->mPreOpenArray->empty()) && meBrwWnd->meBrwView &&
+      meBrwCtrler != nullptr) {
+    meBrwCtrler->meBrw().notifyLoadPageFinishOfBrwView(*meBrwWnd->meBrwView);
+  }
+}
+
+void VAzazuzoView::finishAdvertisement() {
+  loadZODScript();
+  if (meBrwCtrler != nullptr && meBrwCtrler->meBrwMainFrm() != nullptr &&
+      superview() != meBrwCtrler->meBrwMainFrm()) {
+    meBrwCtrler->meBrwMainFrm()->addSubview(*this);
+  }
+  evaluateScript("window.zodOnload(0)");
+}
+
+void VAzazuzoView::notifyPageError(const std::string& failingUrl, const std::string& message) {
+  if (mType != kViewMain) {
+    systemLog("page of role " + std::to_string(mType) + " failed: " + failingUrl + " " + message);
+    return;
+  }
+  if (meBrwCtrler != nullptr) {
+    meBrwCtrler->meBrw().notifyLoadPageErrorOfBrwView(*this);
+  }
+}
+
+void VAzazuzoView::loadWidgetWithQuery(const std::optional<std::string>& query) {
+  if (!mwWgt || !mwWgt->appId) {
+    return;
+  }
+  VAzazuzoWidgetContainer* widgets = brwWidgetContainer();
+  VAzazuzoWindowContainer* container =
+      widgets != nullptr ? widgets->containerForAppId(*mwWgt->appId) : nullptr;
+  if (container == nullptr || container->meRootBrwWnd == nullptr ||
+      !container->meRootBrwWnd->meBrwView) {
+    return;
+  }
+  std::string text = mwWgt->indexUrl.value_or("");
+  if (query && !query->empty()) {
+    text += "?" + *query;
+  }
+  const std::string url = BUtility::stringToUrl(text);
+  VAzazuzoWindow& root = *container->meRootBrwWnd;
+  if (mwWgt->obfuscation == 1) {
+    std::optional<std::string> page;
+    if (services_.decryptWithPath) {
+      page = services_.decryptWithPath(url);
+    }
+    root.addHisEntry(VAzazuzoHistoryEntry(url, true));
+    if (page) {
+      root.meBrwView->loadWithData(*page, url);
+    } else {
+      systemLog("protected start page could not be decrypted: " + url);
+    }
+  } else {
+    root.meBrwView->loadWithUrl(url);
+  }
+  container->mFlag |= kWndContainerFlagStartRequested;
+  if (mwWgt->wgtType == kWgtTypeMain) {
+    if (!mwWgt->widgetId && services_.wgtRegist) {
+      services_.wgtRegist(*mwWgt);
+    }
+    if (services_.wgtReport) {
+      services_.wgtReport(*mwWgt);
+    }
+  }
+}
+
+void VAzazuzoView::cleanAllEexObjs() {
+  if (manager_) {
+    manager_->clean();
+  }
+}
+
+void VAzazuzoView::stopAllNetService() {
+  webView_->stopLoading();
+  if (manager_) {
+    manager_->stopAllNetService();
+  }
+}
+
+void VAzazuzoView::clean() {
+  webView_->stopLoading();
+  // The platform keeps no HTTP credential store of the engine's own; there
+  // is nothing to forget there.
+  evaluateScript("zod.queue.commands = [];");
+  evaluateScript(
+      "var body=document.getElementsByTagName('body')[0];body.style.backgroundColor=(body.style."
+      "backgroundColor=='')?'white':'';");
+  evaluateScript("document.open();document.close()");
+  removeDelegate();
+}
+
+void VAzazuzoView::reset() {
+  clean();
+  unRegisterKeyboardListener();
+  meBrwCtrler = nullptr;
+  meBrwWnd = nullptr;
+  mwWgt.reset();
+  mType = 0;
+  mFlag = 0;
+  mTopBounceState = 0;
+  mBottomBounceState = 0;
+  mAdType = 0;
+  mAdDisplayTime = 0;
+  mAdIntervalTime = 0;
+  mAdFlag = 0;
+  keyboardMovedBy_ = 0;
+  if (manager_) {
+    manager_->clean();
+    manager_.reset();
+  }
+  muexObjName.reset();
+  mPageInfoDict.clear();
+  onPageFinished = nullptr;
+  setTransform(platform::Transform3D::identity());
+  setOpacity(1);
+  setHidden(false);
+}
+
+double VAzazuzoView::keyboardShift(const platform::Rect& keyboardFrame) const {
+  int orientation = meBrwCtrler != nullptr ? meBrwCtrler->deviceOrientation() : 1;
+  if (!BUtility::isValidateOrientation(orientation)) {
+    orientation = meBrwCtrler != nullptr ? meBrwCtrler->statusBarOrientation() : 1;
+  }
+  if (orientation == 1 || orientation == 2) {
+    return keyboardFrame.height;
+  }
+  if (orientation == 3 || orientation == 4) {
+    return keyboardFrame.width;
+  }
+  return 0;
+}
+
+void VAzazuzoView::didShowKeyboard(const platform::Rect& keyboardBeginFrame) {
+  if (!keyboardListening_) {
+    return;
+  }
+  auto optIn = stringByEvaluatingJavaScriptFromString("zodWindow.didShowKeyboard");
+  if (!optIn || std::atoi(optIn->c_str()) != 1) {
+    return;
+  }
+  // A second show while moved (the keyboard changing its size) first
+  // undoes the earlier move, so hiding restores the original place.
+  platform::Rect f = frame();
+  f.y += keyboardMovedBy_;
+  keyboardMovedBy_ = keyboardShift(keyboardBeginFrame);
+  f.y -= keyboardMovedBy_;
+  setFrame(f);
+  mFlag |= kViewFlagKeyboardMoved | kViewFlagKeyboardMovedToo;
+}
+
+void VAzazuzoView::didHideKeyboard() {
+  if (!keyboardListening_ || (mFlag & kViewFlagKeyboardMoved) == 0) {
+    return;
+  }
+  evaluateScript("zodWindow.didShowKeyboard=0");
+  platform::Rect f = frame();
+  f.y += keyboardMovedBy_;
+  keyboardMovedBy_ = 0;
+  setFrame(f);
+  mFlag &= ~(kViewFlagKeyboardMoved | kViewFlagKeyboardMovedToo);
+}
 
 }  // namespace corvane

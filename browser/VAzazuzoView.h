@@ -1,17 +1,23 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/WidgetPlace.h"
+#include "browser/BViewNode.h"
 #include "platform/WebView.h"
+#include "widget/WWidget.h"
 
 namespace corvane {
 
 class EUExManager;
 struct BrowserServices;
+class VAzazuzoController;
+class VAzazuzoWidgetContainer;
+class VAzazuzoWindow;
 
 // Role of a page view in its window.
 enum ViewType {
@@ -24,46 +30,109 @@ enum ViewType {
 
 // Flags of a page view (mFlag).
 enum ViewFlag : unsigned {
+  kViewFlagPageLoaded = 0x1,
+  kViewFlagFitContentHeight = 0x2,
+  kViewFlagKeyboardMoved = 0x4,
+  kViewFlagKeyboardMovedToo = 0x8,
+  kViewFlagTopBounceLoading = 0x10,
+  kViewFlagBottomBounceLoading = 0x20,
+  kViewFlagTopBounceEvents = 0x40,
+  kViewFlagBottomBounceEvents = 0x80,
   kViewFlagOpenOtherHostsOutside = 0x100,
+  kViewFlagShowsAd = 0x200,
+  kViewFlagReportsAddress = 0x400,
 };
 
 // One page view: a platform web view, its plugins and its page lifecycle.
-class VAzazuzoView {
+// Views leaving service are recycled through the reuse pool, so a view may
+// serve several roles in its life (see reset and initWithFrame).
+class VAzazuzoView : public BViewNode {
  public:
+  // A page view of role `type` that belongs to no window yet.
   VAzazuzoView(BrowserServices& services, int type);
-  ~VAzazuzoView();
-  VAzazuzoView(const VAzazuzoView&) = delete;
-  VAzazuzoView& operator=(const VAzazuzoView&) = delete;
+  ~VAzazuzoView() override;
 
-  void loadUrl(const std::string& url);
-  void loadHtml(const std::string& html, const std::string& baseUrl);
+  // (Re)initialises the view for a role in a window.
+  void initWithFrame(const platform::Rect& frame, VAzazuzoController* ctrler, WidgetPtr widget,
+                     VAzazuzoWindow* window, const std::string& name, int type);
+  void setView();
+
+  void loadWithUrl(const std::string& url) { webView_->loadUrl(url); }
+  void loadWithData(const std::string& html, const std::string& baseUrl) {
+    webView_->loadHtml(html, baseUrl);
+  }
+  void loadUrl(const std::string& url) { loadWithUrl(url); }
+  void loadHtml(const std::string& html, const std::string& baseUrl) {
+    loadWithData(html, baseUrl);
+  }
   // Evaluates a line without reading its result; lines run in order.
   void evaluateScript(const std::string& script);
   std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
   // The address of the current page ("" before the first load).
   std::string curUrl() const;
   std::optional<WidgetPlace> widgetPlace() const;
+  void loadZODScript();
 
   // Page lifecycle, driven by the web view's load events.
   void notifyPageStart();
   void notifyPageFinish();
   void notifyPageError(const std::string& failingUrl, const std::string& message);
 
+  // Loads the widget's start page into the root window of its container.
+  void loadWidgetWithQuery(const std::optional<std::string>& query);
+  VAzazuzoWidgetContainer* brwWidgetContainer() const;
+  void cleanAllEexObjs();
+  void stopAllNetService();
+  // Blanks the page and drops the navigation delegate.
+  void clean();
+  // Prepares the view for the reuse pool.
+  void reset();
+
+  // Keyboard protocol of bottom strips; the frame is the keyboard's frame
+  // when it begins to show.
+  void registerKeyboardListener() { keyboardListening_ = true; }
+  void unRegisterKeyboardListener() { keyboardListening_ = false; }
+  bool isKeyboardListener() const { return keyboardListening_; }
+  void didShowKeyboard(const platform::Rect& keyboardBeginFrame);
+  void didHideKeyboard();
+
   platform::WebView& webView() { return *webView_; }
   EUExManager& meZOdManager() { return *manager_; }
   BrowserServices& services() { return services_; }
 
+  VAzazuzoController* meBrwCtrler = nullptr;
+  VAzazuzoWindow* meBrwWnd = nullptr;
+  WidgetPtr mwWgt;
+  std::optional<std::string> muexObjName;
+  std::map<std::string, int> mPageInfoDict;
   int mType;
   unsigned mFlag = 0;
+  int mTopBounceState = 0;
+  int mBottomBounceState = 0;
+  int mAdType = 0;
+  int mAdDisplayTime = 0;
+  int mAdIntervalTime = 0;
+  int mAdFlag = 0;
   // Told after each finished page load, once the page script has run.
   std::function<void(VAzazuzoView&)> onPageFinished;
 
  private:
+  void installDelegate();
+  void removeDelegate();
+  // How far the keyboard moves the view in the current orientation.
+  double keyboardShift(const platform::Rect& keyboardFrame) const;
+  void finishMainView();
+  void finishSibling();
+  void finishPopover();
+  void finishAdvertisement();
+
   BrowserServices& services_;
   std::unique_ptr<platform::WebView> webView_;
   // Declared after the web view: plugins may still evaluate script while
   // they are destroyed, so they go first.
   std::unique_ptr<EUExManager> manager_;
+  bool keyboardListening_ = false;
+  double keyboardMovedBy_ = 0;
 };
 
 }  // namespace corvane

@@ -17,6 +17,8 @@ class FileExplorerUi {
     std::string name;
     bool isFolder = false;
     std::string iconName;  // a bundle image name chosen by the engine
+    std::string sizeText;  // files only, as the engine formats it; empty otherwise
+    std::string dateText;  // files only: the creation date; empty otherwise
   };
   struct Listing {
     std::string title;

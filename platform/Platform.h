@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
 #include "platform/MainLoop.h"
+#include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
@@ -30,6 +32,15 @@ class Platform {
   virtual NativeWindow& window() = 0;
   // Hands an address to the system's own handler (browser, mail, phone).
   virtual void openExternalUri(const std::string& uri) = 0;
+
+  // The view tree of the window. Null where the platform has none yet;
+  // the engine then places web views with window() alone.
+  virtual ViewFactory* views() { return nullptr; }
+
+  // Orientation of the (emulated) device: 1 portrait, 2 upside down,
+  // 3 landscape with the home button on the right, 4 on the left. The
+  // platform calls onDeviceOrientationChange when the user turns it.
+  std::function<void(int orientation)> onDeviceOrientationChange;
 
   // Optional services: null where the platform has none; plugins then
   // answer that the device does not support the call.

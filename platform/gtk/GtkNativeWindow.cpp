@@ -2,9 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/DebugLog.h"
 #include "platform/gtk/ClipBox.h"
 #include "platform/gtk/GtkWebView.h"
@@ -12,23 +9,23 @@
 namespace corvane::platform::gtk {
 namespace {
 
-struct PixelFrame {
-  int x;
-  int y;
-  int width;
-  int height;
+struct TurnRequest {
+  GtkNativeWindow* window;
+  GtkNativeWindow::Turn turn;
 };
 
-PixelFrame toPixels(const Rect& frame) {
-  // One point is one pixel at the window's scale.
-  return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
-          std::max(0, static_cast<int>(std::lround(frame.width))),
-          std::max(0, static_cast<int>(std::lround(frame.height)))};
-}
-
-GtkWidget* widgetOf(WebView& view) {
-  auto* gtkView = dynamic_cast<GtkWebView*>(&view);
-  return gtkView ? gtkView->widget() : nullptr;
+GtkShortcut* turnShortcut(guint key, GtkNativeWindow::Turn turn, GtkNativeWindow* window) {
+  // The action owns its request: GTK frees it with the shortcut.
+  GtkShortcutAction* action = gtk_callback_action_new(
+      [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
+        const auto* request = static_cast<TurnRequest*>(data);
+        if (request->window->onTurnRequested) {
+          request->window->onTurnRequested(request->turn);
+        }
+        return TRUE;
+      },
+      new TurnRequest{window, turn}, [](gpointer data) { delete static_cast<TurnRequest*>(data); });
+  return gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), action);
 }
 
 }  // namespace
@@ -38,12 +35,16 @@ struct GtkNativeWindow::Signals {
     // Closed by the user or by GTK: the next use builds a new window.
     auto* self = static_cast<GtkNativeWindow*>(data);
     self->fixed_ = nullptr;
+    self->clip_ = nullptr;
     self->window_.reset();
   }
 };
 
 GtkNativeWindow::GtkNativeWindow(std::string title, int width, int height)
-    : title_(std::move(title)), width_(width), height_(height) {}
+    : title_(std::move(title)),
+      width_(width),
+      height_(height),
+      root_([this] { return container(); }, [this] { return bounds(); }) {}
 
 GtkNativeWindow::~GtkNativeWindow() {
   if (window_) {
@@ -63,11 +64,34 @@ void GtkNativeWindow::ensureWindow() {
   gtk_window_set_title(window_.get(), title_.c_str());
   gtk_window_set_resizable(window_.get(), FALSE);
   gtk_window_set_default_size(window_.get(), width_, height_);
-  GtkWidget* box = clipBoxNew(width_, height_);
+  clip_ = clipBoxNew(width_, height_);
   fixed_ = gtk_fixed_new();
-  clipBoxSetChild(box, fixed_);
-  gtk_window_set_child(window_.get(), box);
+  clipBoxSetChild(clip_, fixed_);
+  gtk_window_set_child(window_.get(), clip_);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(Signals::destroyed), this);
+  addTurnShortcuts();
+  // A window built anew after the old one was closed shows the same tree.
+  root_.layerReplaced();
+}
+
+void GtkNativeWindow::addTurnShortcuts() {
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  // Seen before the focused widget (a web view) can take the keys.
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+                                       turnShortcut(GDK_KEY_Right, Turn::Clockwise, this));
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+                                       turnShortcut(GDK_KEY_Left, Turn::CounterClockwise, this));
+  gtk_widget_add_controller(GTK_WIDGET(window_.get()), shortcuts);
+}
+
+void GtkNativeWindow::setSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  if (window_) {
+    gtk_widget_set_size_request(clip_, width_, height_);
+    gtk_window_set_default_size(window_.get(), width_, height_);
+  }
 }
 
 GtkWindow* GtkNativeWindow::gtkWindow() {
@@ -80,50 +104,36 @@ GtkWidget* GtkNativeWindow::container() {
   return fixed_;
 }
 
-GtkWidget* GtkNativeWindow::placedWidget(WebView& view) {
-  GtkWidget* widget = widgetOf(view);
-  return widget && fixed_ && gtk_widget_get_parent(widget) == fixed_ ? widget : nullptr;
+GtkNativeView* GtkNativeWindow::nodeOf(WebView& view) {
+  auto* gtkView = dynamic_cast<GtkWebView*>(&view);
+  return gtkView ? &gtkView->node() : nullptr;
 }
 
 void GtkNativeWindow::addWebView(WebView& view, const Rect& frame) {
-  GtkWidget* widget = widgetOf(view);
-  if (!widget) {
+  GtkNativeView* node = nodeOf(view);
+  if (!node) {
     systemLog("corvane: only views of the GTK platform can be placed in its window");
     return;
   }
-  ensureWindow();
-  const PixelFrame pixels = toPixels(frame);
-  GtkWidget* parent = gtk_widget_get_parent(widget);
-  if (parent == fixed_) {
-    gtk_fixed_move(GTK_FIXED(fixed_), widget, pixels.x, pixels.y);
-    // Reordering keeps the widget realized, so its page stays as it is.
-    gtk_widget_insert_before(widget, fixed_, nullptr);
-  } else {
-    if (parent && GTK_IS_FIXED(parent)) {
-      gtk_fixed_remove(GTK_FIXED(parent), widget);
-    }
-    gtk_fixed_put(GTK_FIXED(fixed_), widget, pixels.x, pixels.y);
-  }
-  gtk_widget_set_size_request(widget, pixels.width, pixels.height);
+  node->setFrame(frame);
+  root_.addChild(*node);
 }
 
 void GtkNativeWindow::removeWebView(WebView& view) {
-  if (GtkWidget* widget = placedWidget(view)) {
-    gtk_fixed_remove(GTK_FIXED(fixed_), widget);
+  if (GtkNativeView* node = nodeOf(view); node && node->parent() == &root_) {
+    root_.removeChild(*node);
   }
 }
 
 void GtkNativeWindow::setFrame(WebView& view, const Rect& frame) {
-  if (GtkWidget* widget = placedWidget(view)) {
-    const PixelFrame pixels = toPixels(frame);
-    gtk_fixed_move(GTK_FIXED(fixed_), widget, pixels.x, pixels.y);
-    gtk_widget_set_size_request(widget, pixels.width, pixels.height);
+  if (GtkNativeView* node = nodeOf(view)) {
+    node->setFrame(frame);
   }
 }
 
 void GtkNativeWindow::setHidden(WebView& view, bool hidden) {
-  if (GtkWidget* widget = placedWidget(view)) {
-    gtk_widget_set_visible(widget, !hidden);
+  if (GtkNativeView* node = nodeOf(view)) {
+    node->setHidden(hidden);
   }
 }
 

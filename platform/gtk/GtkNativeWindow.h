@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/NativeWindow.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GtkRootView.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -11,9 +13,9 @@ typedef struct _GtkWindow GtkWindow;
 namespace corvane::platform::gtk {
 
 // The engine's top-level GtkWindow, the size of the device's screen in
-// points. Web views sit in a GtkFixed at their frames, in placing order
-// (the last placed on top); what lies outside the screen is cut off. The
-// GTK window itself is created on first use.
+// points. Its content is the root of the view tree: views sit in a GtkFixed
+// at their frames, in child order (the last on top); what lies outside the
+// screen is cut off. The GTK window itself is created on first use.
 class GtkNativeWindow final : public NativeWindow {
  public:
   GtkNativeWindow(std::string title, int width, int height);
@@ -23,7 +25,8 @@ class GtkNativeWindow final : public NativeWindow {
 
   // Only views made by the GTK platform can be placed; others are ignored.
   // Placing a view that is already in the window moves it to the new frame
-  // and on top, without reloading it.
+  // and on top, without reloading it. These act on the web view's node of
+  // the view tree, wherever it is.
   void addWebView(WebView& view, const Rect& frame) override;
   void removeWebView(WebView& view) override;
   void setFrame(WebView& view, const Rect& frame) override;
@@ -35,20 +38,31 @@ class GtkNativeWindow final : public NativeWindow {
   bool saveScreenshot(const std::string& pngPath) override;
 
   GtkWindow* gtkWindow();
-  // The container the views are placed in; later view levels nest here.
+  // The container the root's children are placed in.
   GtkWidget* container();
+  GtkNativeView& rootView() { return root_; }
+
+  // Changes the screen size, as when the device is turned.
+  void setSize(int width, int height);
+
+  enum class Turn { Clockwise, CounterClockwise };
+  // Called when the user asks to turn the device (Ctrl+Right, Ctrl+Left).
+  std::function<void(Turn)> onTurnRequested;
 
  private:
   struct Signals;
   void ensureWindow();
-  // The view's widget when it is placed in this window, else null.
-  GtkWidget* placedWidget(WebView& view);
+  void addTurnShortcuts();
+  // The web view's node of the view tree; null for views of other platforms.
+  GtkNativeView* nodeOf(WebView& view);
 
   std::string title_;
   int width_;
   int height_;
   GObjectPtr<GtkWindow> window_;
+  GtkWidget* clip_ = nullptr;   // owned by the window
   GtkWidget* fixed_ = nullptr;  // owned by the window
+  GtkRootView root_;
 };
 
 }  // namespace corvane::platform::gtk

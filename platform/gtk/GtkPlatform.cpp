@@ -42,6 +42,9 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
   if (profile_.deviceIdentifier.empty()) {
     profile_.deviceIdentifier = deviceIdentifier(options.applicationId, settings_);
   }
+  window_.onTurnRequested = [this](GtkNativeWindow::Turn turn) {
+    turn == GtkNativeWindow::Turn::Clockwise ? rotateClockwise() : rotateCounterClockwise();
+  };
 }
 
 GtkPlatform::~GtkPlatform() = default;
@@ -67,6 +70,31 @@ void GtkPlatform::openExternalUri(const std::string& uri) {
 
 void GtkPlatform::setInspectorEnabled(bool enabled) {
   webkit_settings_set_enable_developer_extras(webSettings_.get(), enabled);
+}
+
+void GtkPlatform::rotate(int orientation) {
+  if (orientation < 1 || orientation > 4 || orientation == orientation_) {
+    return;
+  }
+  orientation_ = orientation;
+  const bool landscape = orientation >= 3;
+  window_.setSize(landscape ? profile_.screenHeight : profile_.screenWidth,
+                  landscape ? profile_.screenWidth : profile_.screenHeight);
+  if (onDeviceOrientationChange) {
+    onDeviceOrientationChange(orientation);
+  }
+}
+
+// Seen from the front, a device turned clockwise from portrait has its home
+// button on the left (4), then at the top (2), then on the right (3).
+void GtkPlatform::rotateClockwise() {
+  static constexpr int kNext[] = {0, 4, 3, 1, 2};
+  rotate(kNext[orientation_]);
+}
+
+void GtkPlatform::rotateCounterClockwise() {
+  static constexpr int kPrevious[] = {0, 3, 4, 2, 1};
+  rotate(kPrevious[orientation_]);
 }
 
 }  // namespace corvane::platform::gtk

@@ -8,9 +8,11 @@
 #include "platform/Platform.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkClipboard.h"
+#include "platform/gtk/GtkFileExplorer.h"
 #include "platform/gtk/GtkMainLoop.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkReachability.h"
+#include "platform/gtk/GtkViewFactory.h"
 
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
 typedef struct _WebKitSettings WebKitSettings;
@@ -47,10 +49,22 @@ class GtkPlatform final : public Platform {
   NativeWindow& window() override { return window_; }
   void openExternalUri(const std::string& uri) override;
   Clipboard* clipboard() override { return &clipboard_; }
+  ViewFactory* views() override { return &views_; }
+  FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
   void setInspectorEnabled(bool enabled);
+
+  // Turns the emulated device to `orientation` (1 to 4, as
+  // onDeviceOrientationChange reports it): the screen becomes landscape for
+  // 3 and 4, portrait for 1 and 2, and the hook hears of the change. Other
+  // values, and the orientation the device already has, change nothing.
+  void rotate(int orientation);
+  // A quarter turn of the device (Ctrl+Right and Ctrl+Left in the window).
+  void rotateClockwise();
+  void rotateCounterClockwise();
+  int orientation() const { return orientation_; }
 
  private:
   GtkMainLoop loop_;
@@ -65,6 +79,9 @@ class GtkPlatform final : public Platform {
   GObjectPtr<WebKitWebView> processAnchor_;
   GtkNativeWindow window_;
   GtkClipboard clipboard_;
+  GtkViewFactory views_{window_};
+  int orientation_ = 1;
+  GtkFileExplorer fileExplorer_{window_, profile_.statusBarHeight};
 };
 
 }  // namespace corvane::platform::gtk

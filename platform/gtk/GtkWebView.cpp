@@ -189,6 +189,13 @@ GtkWidget* GtkWebView::widget() const {
   return GTK_WIDGET(view_.get());
 }
 
+GtkNativeView& GtkWebView::node() {
+  if (!node_) {
+    node_ = std::make_unique<GtkNativeView>(widget());
+  }
+  return *node_;
+}
+
 void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, DecisionKind kind) {
   const bool newWindow = kind == DecisionKind::NewWindow;
   WebKitPolicyDecision* policy = WEBKIT_POLICY_DECISION(decision);

@@ -8,6 +8,7 @@
 #include "platform/WebView.h"
 #include "platform/gtk/FrameNavigationGuess.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GtkNativeView.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
@@ -32,6 +33,9 @@ class GtkWebView final : public WebView {
   // takes the widget out of its parent when it is destroyed.
   GtkWidget* widget() const;
   WebKitWebView* webKitView() const { return view_.get(); }
+  // The node that shows this view in the window's view tree; it is made on
+  // first use and goes with the view.
+  GtkNativeView& node();
 
  protected:
   void loadUrlImpl(const std::string& url) override;
@@ -69,6 +73,8 @@ class GtkWebView final : public WebView {
   std::optional<std::string> preapprovedUrl_;
   // WebKit ends a failed load with a "finished" event as well.
   bool currentLoadFailed_ = false;
+  // Last, so it leaves the view tree before the widget goes.
+  std::unique_ptr<GtkNativeView> node_;
 };
 
 }  // namespace corvane::platform::gtk

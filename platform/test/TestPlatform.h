@@ -9,6 +9,7 @@
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestViewTree.h"
 #include "platform/test/TestWebView.h"
 #include "platform/test/TestWindow.h"
 
@@ -44,6 +45,7 @@ class TestPlatform final : public Platform {
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   NativeWindow& window() override { return mainWindow; }
+  ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
 
   // Views created so far, in creation order; entries dangle once the engine
   // destroys the view, so tests read them while the view is alive.
@@ -58,6 +60,8 @@ class TestPlatform final : public Platform {
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser
   TestWindow mainWindow;
+  TestViewTree viewTree;
+  bool hasViewTree = true;  // false plays a platform without a view tree
 
  private:
   std::vector<TestWebView*> created_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/WebView.h"
+#include "platform/test/TestViewTree.h"
 
 namespace corvane::platform::test {
 
@@ -39,6 +40,9 @@ class TestWebView final : public WebView {
   void playLoadFailure(const std::string& url, const std::string& message);
   void playConsoleMessage(const std::string& message);
 
+  // The node that shows this view in the test view tree.
+  TestViewNode& node() { return node_; }
+
  protected:
   void loadUrlImpl(const std::string& url) override { requestedUrls_.push_back(url); }
   void loadHtmlImpl(const std::string& html, const std::string& baseUrl) override {
@@ -66,6 +70,7 @@ class TestWebView final : public WebView {
   int historyIndex_ = -1;
   std::string currentUrl_;
   int stopCount_ = 0;
+  TestViewNode node_{TestViewNode::Kind::Web};
 };
 
 }  // namespace corvane::platform::test

@@ -150,7 +150,7 @@ void FileExplorer::showFolder(const std::string& folder, bool canGoUp) {
   listing.canGoUp = canGoUp_;
   listing.entries.reserve(rows_.size());
   for (const ExplorerRow& row : rows_) {
-    listing.entries.push_back({row.name, row.isFolder, row.iconName});
+    listing.entries.push_back({row.name, row.isFolder, row.iconName, row.sizeText, row.dateText});
   }
 
   std::weak_ptr<int> alive = alive_;

@@ -60,7 +60,8 @@ TEST_F(CorvaneDelegateTest, LaunchBuildsThePageScriptAndStartsTheMainWidget) {
   ASSERT_EQ(front().requestedUrls().size(), 1u);
   EXPECT_TRUE(front().requestedUrls()[0].ends_with("/Corvane.app/widget/index.html"))
       << front().requestedUrls()[0];
-  EXPECT_EQ(platform.mainWindow.placed.size(), 1u);
+  // The page sits in the view tree, behind the splash until it goes.
+  EXPECT_NE(front().node().parent(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(folder / "home" / "Documents" / "corvaneDB"));
 }
 
@@ -154,6 +155,8 @@ TEST_F(CorvaneDelegateTest, PaymentAnswersBecomeAStatusEvent) {
 }
 
 TEST_F(CorvaneDelegateTest, OldSystemsAreSingleTask) {
+  // Not launched: the device facts must come from this test's platform.
+  BUtility::setPlatformServices(&platform.network, &platform.profile);
   platform.profile.systemVersion = "3.1.3";
   EXPECT_TRUE(delegate->isSingleTask());
   platform.profile.systemVersion = "6.1";

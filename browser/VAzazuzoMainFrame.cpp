@@ -1,0 +1,192 @@
+#include "browser/VAzazuzoMainFrame.h"
+
+#include "base/BUtility.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzo.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoToolBar.h"
+#include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWidgetContainer.h"
+#include "browser/VAzazuzoWindow.h"
+#include "platform/Platform.h"
+#include "widget/WWidgetMgr.h"
+
+namespace corvane {
+
+namespace {
+
+struct ToolBarFrames {
+  platform::Rect vertical;
+  platform::Rect horizontal;
+};
+
+ToolBarFrames toolBarFrames(bool tablet) {
+  if (tablet) {
+    return {{702, 706.56, 66, 66}, {958, 529.92, 66, 66}};
+  }
+  return {{287, 379.2, 33, 33}, {447, 252.8, 33, 33}};
+}
+
+bool isTablet(VAzazuzoController* ctrler) {
+  return ctrler != nullptr &&
+         ctrler->services().platform->deviceProfile().idiom == platform::DeviceIdiom::Tablet;
+}
+
+WidgetPtr mainWidgetOf(VAzazuzoController* ctrler) {
+  return ctrler != nullptr && ctrler->mwWgtMgr() != nullptr ? ctrler->mwWgtMgr()->mainWidget()
+                                                            : nullptr;
+}
+
+}  // namespace
+
+VAzazuzoMainFrame::VAzazuzoMainFrame(BViewHost& host, const platform::Rect& frame,
+                                     VAzazuzoController* ctrler)
+    : BViewNode(host), meBrwCtrler(ctrler) {
+  setResizing(Resizing::FillsSuperview);
+  setFrame(frame);
+  mNotifyArray.reserve(1);
+  const WidgetPtr mainWgt = mainWidgetOf(ctrler);
+  meBrwWgtContainer = std::make_unique<VAzazuzoWidgetContainer>(host, bounds(), ctrler, mainWgt);
+  addSubview(*meBrwWgtContainer);
+  if (BUtility::isDevMode() || (mainWgt && mainWgt->getMySpaceStatus())) {
+    meBrwToolBar =
+        std::make_unique<VAzazuzoToolBar>(host, toolBarFrames(isTablet(ctrler)).vertical, ctrler);
+    addSubview(*meBrwToolBar);
+  }
+}
+
+VAzazuzoMainFrame::~VAzazuzoMainFrame() {
+  invalidateAdTimers();
+  meAdBrwView.reset();
+  meBrwToolBar.reset();
+  meBrwWgtContainer.reset();
+}
+
+void VAzazuzoMainFrame::notifyLoadPageStartOfBrwView(VAzazuzoView&) {
+  if (meBrwCtrler != nullptr) {
+    meBrwCtrler->networkActivityIndicatorVisible = true;
+  }
+}
+
+void VAzazuzoMainFrame::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {
+  if (meBrwCtrler == nullptr) {
+    return;
+  }
+  meBrwCtrler->networkActivityIndicatorVisible = false;
+  if (view.mType != kViewMain) {
+    return;
+  }
+  meBrwCtrler->splashHandOver();
+  mLoadDone = true;
+  VAzazuzo& brw = meBrwCtrler->meBrw();
+  VAzazuzoWindow* window = view.meBrwWnd;
+  if (window != nullptr && (window->mFlag & kWndFlagOpening) != 0) {
+    window->mFlag &= ~kWndFlagOpening;
+    brw.clearFlag(kBrwFlagOpeningWindow);
+  } else if (!brw.hasFlag(kBrwFlagStartingWidget) &&
+             (window == nullptr || !window->mOAuthWndName)) {
+    // Later loads inside a window already shown stay inside it.
+    return;
+  }
+  if (meBrwWgtContainer) {
+    meBrwWgtContainer->notifyLoadPageFinishOfBrwView(view);
+  }
+}
+
+void VAzazuzoMainFrame::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
+  if (meBrwCtrler == nullptr) {
+    return;
+  }
+  meBrwCtrler->splashHandOver();
+  mLoadDone = true;
+  meBrwCtrler->networkActivityIndicatorVisible = false;
+  if (meBrwWgtContainer) {
+    meBrwWgtContainer->notifyLoadPageErrorOfBrwView(view);
+  }
+}
+
+void VAzazuzoMainFrame::setVerticalFrame() {
+  if (meBrwToolBar) {
+    meBrwToolBar->setFrame(toolBarFrames(isTablet(meBrwCtrler)).vertical);
+  }
+}
+
+void VAzazuzoMainFrame::setHorizontalFrame() {
+  if (meBrwToolBar) {
+    meBrwToolBar->setFrame(toolBarFrames(isTablet(meBrwCtrler)).horizontal);
+  }
+}
+
+void VAzazuzoMainFrame::updateAdStatus(const std::optional<int>& openAdStatus) {
+  if (!openAdStatus) {
+    return;
+  }
+  if (WidgetPtr mainWgt = mainWidgetOf(meBrwCtrler)) {
+    mainWgt->openAdStatus = *openAdStatus;
+  }
+}
+
+void VAzazuzoMainFrame::invalidateAdTimers() {
+  if (mAdDisplayTimer.active()) {
+    mAdDisplayTimer.reset();
+    mAdDisplayTime = 0;
+  }
+  if (mAdIntervalTimer.active()) {
+    mAdIntervalTimer.reset();
+    mAdIntervalTime = 0;
+  }
+}
+
+void VAzazuzoMainFrame::scheduleAdDisplay() {
+  mAdDisplayTimer = host().mainLoop().addTimer(
+      std::chrono::seconds(mAdDisplayTime), platform::TimerRepeat::Once, [this] { displayDone(); });
+}
+
+void VAzazuzoMainFrame::displayDone() {
+  mAdDisplayTimer = {};
+  if (!meAdBrwView) {
+    return;
+  }
+  meAdBrwView->setHidden(true);
+  mAdIntervalTimer =
+      host().mainLoop().addTimer(std::chrono::seconds(mAdIntervalTime), platform::TimerRepeat::Once,
+                                 [this] { intervalDone(); });
+}
+
+void VAzazuzoMainFrame::intervalDone() {
+  mAdIntervalTimer = {};
+  WidgetPtr mainWgt = mainWidgetOf(meBrwCtrler);
+  if (!meAdBrwView || !mainWgt || mainWgt->openAdStatus != 1) {
+    return;
+  }
+  meAdBrwView->setHidden(false);
+  scheduleAdDisplay();
+}
+
+void VAzazuzoMainFrame::setAdBrwView(std::unique_ptr<VAzazuzoView> view) {
+  meAdBrwView = std::move(view);
+  layoutSubviews();
+}
+
+void VAzazuzoMainFrame::layoutSubviews() {
+  if (!meAdBrwView) {
+    return;
+  }
+  const double h = isTablet(meBrwCtrler) ? 90 : 50;
+  const platform::Rect f = frame();
+  switch (mAdType) {
+    case kAdTop:
+      meAdBrwView->setFrame({0, 0, f.width, h});
+      break;
+    case kAdWholeFrame:
+      meAdBrwView->setFrame(bounds());
+      break;
+    case kAdBottom:
+      meAdBrwView->setFrame({0, f.height - h, f.width, h});
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace corvane

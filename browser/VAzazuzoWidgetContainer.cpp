@@ -1,0 +1,154 @@
+#include "browser/VAzazuzoWidgetContainer.h"
+
+#include "browser/BAnimition.h"
+#include "browser/VAzazuzo.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoMainFrame.h"
+#include "browser/VAzazuzoToolBar.h"
+#include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWindow.h"
+#include "browser/VAzazuzoWindowContainer.h"
+
+namespace corvane {
+
+VAzazuzoWidgetContainer::VAzazuzoWidgetContainer(BViewHost& host, const platform::Rect& frame,
+                                                 VAzazuzoController* ctrler, WidgetPtr mainWgt)
+    : BViewNode(host), meBrwCtrler(ctrler) {
+  setResizing(Resizing::FillsSuperview);
+  setFrame(frame);
+  const std::string appId = mainWgt && mainWgt->appId ? *mainWgt->appId : std::string();
+  auto root = std::make_unique<VAzazuzoWindowContainer>(host, frame, ctrler, mainWgt);
+  meRootBrwWndContainer = root.get();
+  mBrwWndContainerDict[appId] = std::move(root);
+  addSubview(*meRootBrwWndContainer);
+}
+
+VAzazuzoWidgetContainer::~VAzazuzoWidgetContainer() {
+  destroying_ = true;
+  meRootBrwWndContainer = nullptr;
+  mBrwWndContainerDict.clear();
+  mReUseBrwViewArray.clear();
+}
+
+std::unique_ptr<VAzazuzoView> VAzazuzoWidgetContainer::popReuseBrwView() {
+  if (mReUseBrwViewArray.empty()) {
+    return nullptr;
+  }
+  std::unique_ptr<VAzazuzoView> view = std::move(mReUseBrwViewArray.front());
+  mReUseBrwViewArray.pop_front();
+  return view;
+}
+
+void VAzazuzoWidgetContainer::pushReuseBrwView(std::unique_ptr<VAzazuzoView> view) {
+  if (!view || destroying_) {
+    return;
+  }
+  view->removeFromSuperview();
+  view->reset();
+  if (mReUseBrwViewArray.size() < kReusePoolLimit) {
+    mReUseBrwViewArray.push_back(std::move(view));
+  }
+}
+
+VAzazuzoWindowContainer* VAzazuzoWidgetContainer::aboveWindowContainer() const {
+  const auto& children = subviews();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (auto* container = dynamic_cast<VAzazuzoWindowContainer*>(*it)) {
+      return container;
+    }
+  }
+  return nullptr;
+}
+
+VAzazuzoWindowContainer* VAzazuzoWidgetContainer::containerForAppId(
+    const std::string& appId) const {
+  auto it = mBrwWndContainerDict.find(appId);
+  return it == mBrwWndContainerDict.end() ? nullptr : it->second.get();
+}
+
+VAzazuzoWindowContainer& VAzazuzoWidgetContainer::addWindowContainer(
+    const std::string& appId, std::unique_ptr<VAzazuzoWindowContainer> container) {
+  VAzazuzoWindowContainer& placed = *container;
+  auto& slot = mBrwWndContainerDict[appId];
+  if (slot.get() == meRootBrwWndContainer && slot) {
+    // The main widget's container is never replaced.
+    return *slot;
+  }
+  slot = std::move(container);
+  return placed;
+}
+
+void VAzazuzoWidgetContainer::removeWindowContainer(const std::string& appId) {
+  auto it = mBrwWndContainerDict.find(appId);
+  if (it == mBrwWndContainerDict.end() || it->second.get() == meRootBrwWndContainer) {
+    return;
+  }
+  std::unique_ptr<VAzazuzoWindowContainer> gone = std::move(it->second);
+  mBrwWndContainerDict.erase(it);
+  gone->removeFromSuperview();
+}
+
+void VAzazuzoWidgetContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {
+  VAzazuzoWindow* window = view.meBrwWnd;
+  VAzazuzoWindowContainer* top = aboveWindowContainer();
+  VAzazuzoWindowContainer* container = window != nullptr ? window->windowContainer() : nullptr;
+  if (container == nullptr) {
+    container = top;
+  }
+  if (container == nullptr) {
+    return;
+  }
+  if (container == top) {
+    container->notifyLoadPageFinishOfBrwView(view);
+    return;
+  }
+  // The first page of a widget being started: its container comes in.
+  if (container->superview() == this) {
+    bringSubviewToFront(*container);
+  } else {
+    container->setFrame(bounds());
+    addSubview(*container);
+  }
+  BAnimition::bringInAnimated(*container, *this, container->mStartAnimiId,
+                              container->mStartAnimiDuration);
+  if (top != nullptr) {
+    if (VAzazuzoWindow* behind = top->aboveWindow(); behind != nullptr && behind->meBrwView) {
+      behind->meBrwView->evaluateScript(
+          "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}");
+    }
+  }
+  view.evaluateScript("if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}");
+  if (meBrwCtrler == nullptr) {
+    return;
+  }
+  if (container != meRootBrwWndContainer && meBrwCtrler->meBrwMainFrm() != nullptr) {
+    if (VAzazuzoToolBar* bar = meBrwCtrler->meBrwMainFrm()->meBrwToolBar.get()) {
+      bar->mFlag |= kToolBarFlagOtherWidgetInFront;
+      bar->setHidden(false);
+    }
+  }
+  if (meBrwCtrler->hideStartWidgetLoading) {
+    meBrwCtrler->hideStartWidgetLoading(
+        0, container->mwWgt && container->mwWgt->appId ? *container->mwWgt->appId : "");
+  }
+  meBrwCtrler->meBrw().clearFlag(kBrwFlagStartingWidget);
+}
+
+void VAzazuzoWidgetContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
+  VAzazuzoWindow* window = view.meBrwWnd;
+  if (window == nullptr) {
+    return;
+  }
+  if (VAzazuzoWindowContainer* container = window->windowContainer()) {
+    container->notifyLoadPageErrorOfBrwView(view);
+    return;
+  }
+  if ((window->mFlag & kWndFlagOpening) != 0) {
+    window->mFlag &= ~kWndFlagOpening;
+    if (meBrwCtrler != nullptr) {
+      meBrwCtrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
+    }
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "browser/BViewNode.h"
+#include "widget/WWidget.h"
+
+namespace corvane {
+
+class VAzazuzoController;
+class VAzazuzoView;
+class VAzazuzoWindowContainer;
+
+// The running widgets, one window container each keyed by app id, and the
+// pool of idle page views kept for reuse.
+class VAzazuzoWidgetContainer : public BViewNode {
+ public:
+  static constexpr size_t kReusePoolLimit = 10;
+
+  VAzazuzoWidgetContainer(BViewHost& host, const platform::Rect& frame, VAzazuzoController* ctrler,
+                          WidgetPtr mainWgt);
+  ~VAzazuzoWidgetContainer() override;
+
+  // The oldest idle view, or null; the caller takes it.
+  std::unique_ptr<VAzazuzoView> popReuseBrwView();
+  // Recycles a view that leaves service; a full pool lets it go.
+  void pushReuseBrwView(std::unique_ptr<VAzazuzoView> view);
+  size_t reusePoolSize() const { return mReUseBrwViewArray.size(); }
+
+  // The front window container (the active widget), or null.
+  VAzazuzoWindowContainer* aboveWindowContainer() const;
+  VAzazuzoWindowContainer* containerForAppId(const std::string& appId) const;
+  // Registers a container for a widget being started; not shown yet.
+  VAzazuzoWindowContainer& addWindowContainer(const std::string& appId,
+                                              std::unique_ptr<VAzazuzoWindowContainer> container);
+  // Takes a widget's container off the screen and out of the map (never the root).
+  void removeWindowContainer(const std::string& appId);
+
+  void notifyLoadPageFinishOfBrwView(VAzazuzoView& view);
+  void notifyLoadPageErrorOfBrwView(VAzazuzoView& view);
+
+  VAzazuzoController* meBrwCtrler;
+  VAzazuzoWindowContainer* meRootBrwWndContainer = nullptr;
+  std::map<std::string, std::unique_ptr<VAzazuzoWindowContainer>> mBrwWndContainerDict;
+
+ private:
+  std::deque<std::unique_ptr<VAzazuzoView>> mReUseBrwViewArray;
+  // While this container goes, views that leave service are not pooled.
+  bool destroying_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,174 @@
+#include "browser/VAzazuzoWindowContainer.h"
+
+#include <algorithm>
+
+#include "browser/BAnimition.h"
+#include "browser/VAzazuzo.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWindow.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kStateFront =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
+constexpr const char* kStateBehind =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
+
+}  // namespace
+
+VAzazuzoWindowContainer::VAzazuzoWindowContainer(BViewHost& host, const platform::Rect& frame,
+                                                 VAzazuzoController* ctrler, WidgetPtr widget)
+    : BViewNode(host), meBrwCtrler(ctrler), mwWgt(std::move(widget)) {
+  setResizing(Resizing::FillsSuperview);
+  setFrame(frame);
+  auto root = std::make_unique<VAzazuzoWindow>(host, frame, ctrler, mwWgt, "root");
+  VAzazuzoWindow& placed = addWindow(std::move(root), "root");
+  meRootBrwWnd = &placed;
+  addSubview(placed);
+}
+
+VAzazuzoWindowContainer::~VAzazuzoWindowContainer() {
+  mBrwWndDict.clear();
+  meRootBrwWnd = nullptr;
+  // Windows go front to back so that each one's links are dropped while
+  // its neighbours still exist.
+  while (!windows_.empty()) {
+    std::unique_ptr<VAzazuzoWindow> window = std::move(windows_.back());
+    windows_.pop_back();
+    window->removeFromSuperview();
+  }
+}
+
+VAzazuzoWindow* VAzazuzoWindowContainer::brwWndForKey(const std::string& name) const {
+  auto it = mBrwWndDict.find(name);
+  return it == mBrwWndDict.end() ? nullptr : it->second;
+}
+
+void VAzazuzoWindowContainer::removeFromWndDict(const std::string& name) {
+  mBrwWndDict.erase(name);
+}
+
+VAzazuzoWindow& VAzazuzoWindowContainer::addWindow(std::unique_ptr<VAzazuzoWindow> window,
+                                                   const std::string& name) {
+  VAzazuzoWindow& placed = *window;
+  windows_.push_back(std::move(window));
+  if (!name.empty()) {
+    mBrwWndDict[name] = &placed;
+  }
+  return placed;
+}
+
+void VAzazuzoWindowContainer::destroyWindow(VAzazuzoWindow& window) {
+  if (&window == meRootBrwWnd) {
+    return;
+  }
+  std::erase_if(mBrwWndDict, [&](const auto& entry) { return entry.second == &window; });
+  auto it = std::find_if(windows_.begin(), windows_.end(),
+                         [&](const auto& owned) { return owned.get() == &window; });
+  if (it != windows_.end()) {
+    std::unique_ptr<VAzazuzoWindow> gone = std::move(*it);
+    windows_.erase(it);
+    gone->removeFromSuperview();
+  }
+}
+
+bool VAzazuzoWindowContainer::ifActiveOrNot(const BViewNode* view) {
+  return dynamic_cast<const VAzazuzoWindow*>(view) != nullptr && !view->hidden();
+}
+
+VAzazuzoWindow* VAzazuzoWindowContainer::aboveWindow() const {
+  const auto& children = subviews();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (ifActiveOrNot(*it)) {
+      return static_cast<VAzazuzoWindow*>(*it);
+    }
+  }
+  return nullptr;
+}
+
+void VAzazuzoWindowContainer::pushNotify() {
+  if (!mPushNotifyBrwViewName || !mPushNotifyCallback) {
+    return;
+  }
+  VAzazuzoWindow* window = brwWndForKey(*mPushNotifyBrwViewName);
+  if (window != nullptr && window->meBrwView) {
+    window->meBrwView->evaluateScript(*mPushNotifyCallback + "();");
+  }
+}
+
+void VAzazuzoWindowContainer::clean() {
+  std::vector<BViewNode*> others;
+  for (BViewNode* child : subviews()) {
+    if (child != meRootBrwWnd) {
+      others.push_back(child);
+    }
+  }
+  for (BViewNode* child : others) {
+    child->removeFromSuperview();
+  }
+}
+
+void VAzazuzoWindowContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {
+  VAzazuzoWindow* window = view.meBrwWnd;
+  if (window == nullptr) {
+    return;
+  }
+  const auto& children = subviews();
+  BViewNode* top = children.empty() ? nullptr : children.back();
+  if (top != nullptr && dynamic_cast<VAzazuzoWindow*>(top) == nullptr) {
+    top = children.size() > 1 ? children[children.size() - 2] : nullptr;
+  }
+  auto* front = dynamic_cast<VAzazuzoWindow*>(top);
+  if (window != top) {
+    if (window->superview() == this) {
+      bringSubviewToFront(*window);
+    } else {
+      window->setFrame(bounds());
+      addSubview(*window);
+    }
+    BAnimition::bringInAnimated(*window, *this, window->mOpenAnimiId, window->mOpenAnimiDuration);
+    if (front != nullptr && front->meBrwView) {
+      front->meBrwView->evaluateScript(kStateBehind);
+    }
+    if (window->meBrwView) {
+      VAzazuzoView& main = *window->meBrwView;
+      main.evaluateScript(kStateFront);
+      if ((main.mFlag & kViewFlagShowsAd) != 0) {
+        main.evaluateScript("zodWindow.openAd('" + std::to_string(main.mAdType) + "','" +
+                            std::to_string(main.mAdDisplayTime) + "','" +
+                            std::to_string(main.mAdIntervalTime) + "','" +
+                            std::to_string(main.mAdFlag) + "')");
+      }
+    }
+    if ((window->mFlag & kWndFlagOpening) != 0) {
+      window->mFlag &= ~kWndFlagOpening;
+      if (meBrwCtrler != nullptr) {
+        meBrwCtrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
+      }
+    }
+  }
+  window->notifyLoadPageFinishOfBrwView(view);
+}
+
+void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
+  VAzazuzoWindow* window = view.meBrwWnd;
+  if (window == nullptr) {
+    return;
+  }
+  if ((window->mFlag & kWndFlagOpening) != 0) {
+    window->mFlag &= ~kWndFlagOpening;
+    if (meBrwCtrler != nullptr) {
+      meBrwCtrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
+    }
+  }
+  if (superview() == nullptr && meBrwCtrler != nullptr && meBrwCtrler->hideStartWidgetLoading) {
+    // The widget's start page failed: its container stays unshown.
+    meBrwCtrler->hideStartWidgetLoading(2, mwWgt && mwWgt->appId ? *mwWgt->appId : "");
+  }
+  window->notifyLoadPageErrorOfBrwView(view);
+}
+
+}  // namespace corvane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/BViewNode.h"
+#include "widget/WWidget.h"
+
+namespace corvane {
+
+class VAzazuzoController;
+class VAzazuzoView;
+class VAzazuzoWindow;
+
+// Bits of VAzazuzoWindowContainer::mFlag.
+enum WndContainerFlag : unsigned {
+  kWndContainerFlagStartRequested = 0x1,  // the widget's start page was requested
+};
+
+// The windows of one running widget, by name, the first one "root". The
+// last subview is in front.
+class VAzazuzoWindowContainer : public BViewNode {
+ public:
+  VAzazuzoWindowContainer(BViewHost& host, const platform::Rect& frame, VAzazuzoController* ctrler,
+                          WidgetPtr widget);
+  ~VAzazuzoWindowContainer() override;
+
+  VAzazuzoWindow* brwWndForKey(const std::string& name) const;
+  void removeFromWndDict(const std::string& name);
+  // Takes a window; a non-empty name registers it. The window is not shown
+  // until its page has loaded.
+  VAzazuzoWindow& addWindow(std::unique_ptr<VAzazuzoWindow> window, const std::string& name);
+  // Takes a window out of service: off the screen and out of the map.
+  void destroyWindow(VAzazuzoWindow& window);
+  // A window that is not hidden.
+  static bool ifActiveOrNot(const BViewNode* view);
+  VAzazuzoWindow* aboveWindow() const;
+  void pushNotify();
+  // Removes every subview except the root window.
+  void clean();
+
+  void notifyLoadPageFinishOfBrwView(VAzazuzoView& view);
+  void notifyLoadPageErrorOfBrwView(VAzazuzoView& view);
+
+  VAzazuzoController* meBrwCtrler;
+  VAzazuzoWindow* meRootBrwWnd = nullptr;
+  std::map<std::string, VAzazuzoWindow*> mBrwWndDict;
+  WidgetPtr mwWgt;
+  VAzazuzoWindowContainer* meOpenerContainer = nullptr;
+  std::optional<std::string> mOpenerForRet;
+  std::optional<std::string> mOpenerInfo;
+  std::optional<std::string> mPushNotifyBrwViewName;
+  std::optional<std::string> mPushNotifyCallback;
+  int mStartAnimiId = 0;
+  double mStartAnimiDuration = 0.2;
+  unsigned mFlag = 0;
+
+ private:
+  // Every window of this widget, named or not; the map only borrows.
+  std::vector<std::unique_ptr<VAzazuzoWindow>> windows_;
+};
+
+}  // namespace corvane
