@@ -147,6 +147,10 @@ void CorvaneDelegate::emptyTemporaryFolder() {
 
 void CorvaneDelegate::didReceiveMemoryWarning() {
   BUtility::writeLog("corvane application receive memory warning");
+  // The platform tells the root controller too.
+  if (meBrwCtrler_) {
+    meBrwCtrler_->didReceiveMemoryWarning();
+  }
 }
 
 void CorvaneDelegate::didRegisterForRemoteNotifications(const std::string& tokenDescription) {

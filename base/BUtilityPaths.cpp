@@ -22,11 +22,14 @@ ProcessValues& values() {
   return instance;
 }
 
+// Joins like a path-component append: a leading "/" in `name` does not
+// make it absolute, so "/img/a.png" lands inside `folder`.
 std::string appendComponent(const std::filesystem::path& folder, const std::string& name) {
-  if (name.empty()) {
+  const size_t start = name.find_first_not_of('/');
+  if (start == std::string::npos) {
     return folder.string();
   }
-  return (folder / name).string();
+  return (folder / name.substr(start)).string();
 }
 
 }  // namespace

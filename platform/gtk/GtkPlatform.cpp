@@ -27,6 +27,13 @@ GObjectPtr<WebKitSettings> makeWebSettings() {
   // file:// URL as a separate origin, which would break all of that.
   webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings.get(), TRUE);
+  // Pages are drawn in software. The engine moves web views around its own
+  // view tree; a web view in accelerated compositing mode that is moved to
+  // another parent keeps drawing into a surface the window no longer shows
+  // (the window and its screenshots stay white). There is no GPU under Xvfb
+  // either way.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
