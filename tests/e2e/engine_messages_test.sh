@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A running engine takes push notifications and rotation requests from later
+# invocations of the program (one engine per home folder). Needs a display
+# and a session bus: ctest runs it under xvfb-run and dbus-run-session.
+set -euo pipefail
+engine="$1"
+home="$(mktemp -d)"
+out="$home/engine.out"
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+
+"$engine" run --home "$home" --quit-after 20 >"$out" 2>&1 &
+pid=$!
+for _ in $(seq 1 150); do
+  grep -q "sample: bridge ready" "$out" && break
+  sleep 0.1
+done
+grep -q "sample: bridge ready" "$out" || { echo "the engine did not start"; cat "$out"; exit 1; }
+
+"$engine" --push '{"aps":{"userInfo":{"id":42,"text":"新消息"}}}' --home "$home"
+grep -q '"pushData": "{\\"id\\":42,\\"text\\":\\"新消息\\"}"' "$home/Library/settings.json" ||
+  { echo "the push payload was not stored"; cat "$home/Library/settings.json"; exit 1; }
+
+"$engine" --rotate --home "$home"
+
+# With no engine running for a home, a message is refused.
+other="$(mktemp -d)"
+if "$engine" --push '{}' --home "$other" 2>/dev/null; then
+  echo "a push without a running engine was accepted"; rm -rf "$other"; exit 1
+fi
+rm -rf "$other"
+
+kill -TERM "$pid"
+wait "$pid" || { echo "the engine did not end cleanly on SIGTERM"; exit 1; }
+echo "1 passed, 0 failed"
