@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "support/PluginHarness.h"
+#include "support/ScriptStringDecoder.h"
 
 namespace corvane {
 namespace {
@@ -16,65 +17,13 @@ const std::string kAnswerStart =
     "if(zodClipboard.cbGetContent!=null){zodClipboard.cbGetContent(0,0,'";
 const std::string kAnswerEnd = "');}";
 
-void appendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// The value page script sees for the single-quoted literal `literal`,
-// decoded by the language's own escape rules; absent when the literal
-// would end early or break the line.
-std::optional<std::string> scriptStringValue(const std::string& literal) {
-  std::string value;
-  for (size_t i = 0; i < literal.size(); ++i) {
-    const char c = literal[i];
-    if (c == '\'' || c == '\n' || c == '\r') {
-      return std::nullopt;
-    }
-    if (c != '\\') {
-      value += c;
-      continue;
-    }
-    if (++i == literal.size()) {
-      return std::nullopt;
-    }
-    const char e = literal[i];
-    if (e == 'n') {
-      value += '\n';
-    } else if (e == 'r') {
-      value += '\r';
-    } else if (e == 't') {
-      value += '\t';
-    } else if (e == 'x' || e == 'u') {
-      const size_t digits = e == 'x' ? 2 : 4;
-      if (i + digits >= literal.size()) {
-        return std::nullopt;
-      }
-      appendUtf8(value,
-                 static_cast<unsigned>(std::stoul(literal.substr(i + 1, digits), nullptr, 16)));
-      i += digits;
-    } else {
-      value += e;
-    }
-  }
-  return value;
-}
-
 // What getContent handed to the page: the decoded text of its answer line.
 std::optional<std::string> answeredText(const std::vector<std::string>& lines) {
   if (lines.size() != 2 || !lines[1].starts_with(kAnswerStart) || !lines[1].ends_with(kAnswerEnd)) {
     return std::nullopt;
   }
   const std::string& line = lines[1];
-  return scriptStringValue(
+  return testing::decodeScriptString(
       line.substr(kAnswerStart.size(), line.size() - kAnswerStart.size() - kAnswerEnd.size()));
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "ScriptStringDecoder.h"
+#include "support/ScriptStringDecoder.h"
 #include "support/PluginHarness.h"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "ScriptStringDecoder.h"
+#include "support/ScriptStringDecoder.h"
 #include "base/BUtility.h"
 
 namespace corvane {

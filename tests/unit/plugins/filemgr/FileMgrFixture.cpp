@@ -1,80 +1,12 @@
 #include "FileMgrFixture.h"
 
+#include "support/ScriptStringDecoder.h"
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace corvane::testing {
-
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// The value of a single-quoted script string's inside.
-std::optional<std::string> scriptStringValue(std::string_view body) {
-  std::string out;
-  for (size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c == '\'' || c == '\n' || c == '\r' || body.substr(i, 3) == "\xE2\x80\xA8" ||
-        body.substr(i, 3) == "\xE2\x80\xA9") {
-      return std::nullopt;
-    }
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (++i == body.size()) {
-      return std::nullopt;
-    }
-    const char e = body[i];
-    const size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : 0;
-    if (digits > 0) {
-      unsigned code = 0;
-      for (size_t k = 1; k <= digits; ++k) {
-        if (i + k >= body.size() || hexDigit(body[i + k]) < 0) {
-          return std::nullopt;
-        }
-        code = code * 16 + static_cast<unsigned>(hexDigit(body[i + k]));
-      }
-      appendUtf8(out, code);
-      i += digits;
-    } else if (e == 'n') {
-      out += '\n';
-    } else if (e == 'r') {
-      out += '\r';
-    } else if (e == 't') {
-      out += '\t';
-    } else if (e == '\n') {
-      // A line continuation adds nothing.
-    } else {
-      out += e;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<Answer> parseAnswer(const std::string& line) {
   if (!line.starts_with("if(")) {
@@ -102,7 +34,7 @@ std::optional<Answer> parseAnswer(const std::string& line) {
   }
   std::string rest(std::istreambuf_iterator<char>(numbers), {});
   if (rest.size() >= 2 && rest.front() == '\'' && rest.back() == '\'') {
-    std::optional<std::string> value = scriptStringValue(rest.substr(1, rest.size() - 2));
+    std::optional<std::string> value = decodeScriptString(rest.substr(1, rest.size() - 2));
     if (!value) {
       return std::nullopt;
     }
