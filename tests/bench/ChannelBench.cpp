@@ -46,8 +46,12 @@ class EUExBig : public EUExPlugin<EUExBig> {
     const size_t size = static_cast<size_t>(std::stoul(arg(args, 0, "0")));
     std::string body;
     body.reserve(size);
+    // "mixed" is text that needs escaping on every line (quotes, a
+    // backslash, a line feed) and holds CJK; "plain" is ASCII prose.
     const std::string line =
-        "The quick brown fox jumps over the lazy dog 'quoted' \"twice\" \\ 你好\n";
+        arg(args, 1) == "plain"
+            ? std::string("The quick brown fox jumps over the lazy dog and keeps running far. ")
+            : std::string("The quick brown fox 'quoted' \"twice\" \\ 你好\n");
     while (body.size() + line.size() <= size) {
       body += line;
     }
@@ -144,21 +148,24 @@ double messageHandlerRoundTripsPerSecond() {
   return rate.empty() ? 0 : std::stod(rate);
 }
 
-void bigCallback(BrowserServices& services) {
+void bigCallback(BrowserServices& services, const std::string& kind) {
   VAzazuzoView view(services, kViewMain);
   view.loadHtml(page("window.zodOnload = function () {"
                      "  var t0 = 0;"
                      "  zodBig.cbText = function (op, type, text) {"
                      "    window.result = (performance.now() - t0) + ' ' + text.length;"
                      "  };"
-                     "  t0 = performance.now(); zodBig.text(10 * 1024 * 1024);"
+                     "  t0 = performance.now(); zodBig.text(10 * 1024 * 1024, '" +
+                     kind +
+                     "');"
                      "};"),
                 "file:///corvane-bench/big.html");
   auto result = waitForResult(view.webView(), "window.result ? String(window.result) : ''");
   std::printf(
-      "10 MB text in one callback: %s ms in the page (call to callback), "
+      "10 MB %s text in one callback: %s ms in the page (call to callback), "
       "%.1f ms on the engine side (escape and hand over); goal < 500 ms\n",
-      result ? result->substr(0, result->find(' ')).c_str() : "(no answer)", EUExBig::engineMs);
+      kind.c_str(), result ? result->substr(0, result->find(' ')).c_str() : "(no answer)",
+      EUExBig::engineMs);
 }
 
 }  // namespace
@@ -189,6 +196,7 @@ int main() {
       "round trips per second, %d each: zod: channel %.0f, script message handler %.0f; "
       "the zod: channel takes %.2fx the handler's time per round trip (goal <= 1.5x)\n",
       kRoundTrips, zod, handler, zod > 0 ? handler / zod : 0.0);
-  bigCallback(services);
+  bigCallback(services, "plain");
+  bigCallback(services, "mixed");
   return 0;
 }
