@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
@@ -74,6 +75,39 @@ struct Engine {
   std::unique_ptr<CorvaneDelegate> delegate;
   platform::TimerHandle quitTimer;
   platform::TimerHandle screenshotTimer;
+  std::optional<std::string> screenshotFile;
+  bool startPageShown = false;
+  bool screenshotTaken = false;
+  int exitStatus = 0;
+
+  void takeScreenshot() {
+    screenshotTimer.reset();
+    if (screenshotTaken || !screenshotFile) {
+      return;
+    }
+    screenshotTaken = true;
+    if (platform->window().saveScreenshot(*screenshotFile)) {
+      std::cerr << "corvane: screenshot written to " << *screenshotFile << std::endl;
+    } else {
+      std::cerr << "corvane: could not write the screenshot " << *screenshotFile << std::endl;
+      exitStatus = 1;
+    }
+  }
+
+  // Before the engine ends on --quit-after, a screenshot asked for is taken,
+  // or its absence reported: a run must not end quietly without it.
+  void finishScreenshot() {
+    if (!screenshotFile || screenshotTaken) {
+      return;
+    }
+    if (startPageShown) {
+      takeScreenshot();
+      return;
+    }
+    std::cerr << "corvane: no screenshot: the start page was not shown before the engine ended"
+              << std::endl;
+    exitStatus = 1;
+  }
 };
 
 int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
@@ -99,7 +133,10 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   if (options.quitAfterSeconds) {
     engine.quitTimer = engine.platform->mainLoop().addTimer(
         std::chrono::milliseconds(static_cast<long>(*options.quitAfterSeconds * 1000)),
-        platform::TimerRepeat::Once, [&shell] { shell.terminate(); });
+        platform::TimerRepeat::Once, [&engine, &shell] {
+          engine.finishScreenshot();
+          shell.terminate();
+        });
   }
 
   engine.delegate->didFinishLaunching({});
@@ -107,18 +144,14 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
       pushTokenDescription(engine.platform->deviceProfile().deviceIdentifier));
 
   if (options.screenshotFile) {
-    std::string file = *options.screenshotFile;
+    engine.screenshotFile = *options.screenshotFile;
     if (auto* controller = engine.delegate->meBrwCtrler()) {
-      controller->onStartPageShown = [&engine, file] {
+      controller->onStartPageShown = [&engine] {
+        engine.startPageShown = true;
         // Give the page a moment to paint before the picture is taken.
         engine.screenshotTimer = engine.platform->mainLoop().addTimer(
-            std::chrono::milliseconds(2500), platform::TimerRepeat::Once, [&engine, file] {
-              if (engine.platform->window().saveScreenshot(file)) {
-                std::cerr << "corvane: screenshot written to " << file << std::endl;
-              } else {
-                std::cerr << "corvane: could not write the screenshot " << file << std::endl;
-              }
-            });
+            std::chrono::milliseconds(800), platform::TimerRepeat::Once,
+            [&engine] { engine.takeScreenshot(); });
       };
     }
   }
@@ -191,5 +224,5 @@ int main(int argc, char** argv) {
   shell.detach();
   engine.delegate.reset();
   engine.platform.reset();
-  return status;
+  return status != 0 ? status : engine.exitStatus;
 }
