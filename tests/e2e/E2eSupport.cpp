@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "support/TempDir.h"
 
@@ -87,6 +88,48 @@ bool RecordedView::loadAndWait(const std::string& html, const std::string& baseU
   const int before = finished;
   view->loadHtml(html, baseUrl);
   return runUntil([&] { return finished > before; });
+}
+
+void waitForFrame() {
+  GdkFrameClock* clock =
+      gtk_widget_get_frame_clock(GTK_WIDGET(gtkPlatform().nativeWindow().gtkWindow()));
+  if (!clock) {
+    return;
+  }
+  bool painted = false;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+  runUntil([&] { return painted; }, std::chrono::seconds(5));
+  g_signal_handler_disconnect(clock, handler);
+}
+
+bool Screen::capture() {
+  pixels_.clear();
+  waitForFrame();
+  auto& window = gtkPlatform().nativeWindow();
+  if (!window.saveScreenshot(file_.string())) {
+    return false;
+  }
+  GdkTexture* texture = gdk_texture_new_from_filename(file_.c_str(), nullptr);
+  if (!texture) {
+    return false;
+  }
+  width_ = gdk_texture_get_width(texture);
+  height_ = gdk_texture_get_height(texture);
+  pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
+  gdk_texture_download(texture, pixels_.data(), static_cast<size_t>(width_) * 4);
+  g_object_unref(texture);
+  return true;
+}
+
+std::optional<Colour> Screen::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+    return std::nullopt;
+  }
+  // Native-endian ARGB32: B, G, R, A in memory here.
+  const guint8* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  return Colour{p[2], p[1], p[0]};
 }
 
 }  // namespace corvane::e2e

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "platform/WebView.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "support/TempDir.h"
 
 namespace corvane::e2e {
 
@@ -39,6 +42,35 @@ struct RecordedView {
   std::vector<platform::NavigationRequest> navigations;
   std::vector<std::string> console;
   std::function<platform::PolicyDecision(const platform::NavigationRequest&)> decide;
+};
+
+struct Colour {
+  guint8 r, g, b;
+  bool operator==(const Colour&) const = default;
+};
+
+// Runs the main context until the window has laid out and painted a frame
+// begun after now. A picture taken while a change still waits for layout
+// may show the changed view not at all, which would pass any check that a
+// view is gone.
+void waitForFrame();
+
+// What the window shows, read back from its screenshot.
+class Screen {
+ public:
+  // Waits for a painted frame, then takes the picture.
+  bool capture();
+  // The colour at (x, y); absent outside the picture.
+  std::optional<Colour> at(int x, int y) const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  testing::TempDir folder_;
+  std::filesystem::path file_ = folder_ / "screen.png";
+  std::vector<guint8> pixels_;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 }  // namespace corvane::e2e

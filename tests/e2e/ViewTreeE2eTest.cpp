@@ -17,72 +17,9 @@ using platform::NativeView;
 using platform::Rect;
 using platform::Transform3D;
 
-struct Colour {
-  guint8 r, g, b;
-  bool operator==(const Colour&) const = default;
-};
-
 constexpr Colour kRed{255, 0, 0};
 constexpr Colour kBlue{0, 0, 255};
 constexpr Colour kNothing{0, 0, 0};  // the empty window is transparent black
-
-// Runs the main context until the window has laid out and painted a frame
-// begun after now. A picture taken while a change still waits for layout
-// may show the changed view not at all, which would pass any check that a
-// view is gone.
-void waitForFrame() {
-  GdkFrameClock* clock =
-      gtk_widget_get_frame_clock(GTK_WIDGET(gtkPlatform().nativeWindow().gtkWindow()));
-  if (!clock) {
-    return;
-  }
-  bool painted = false;
-  const gulong handler = g_signal_connect_swapped(
-      clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
-  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
-  runUntil([&] { return painted; }, std::chrono::seconds(5));
-  g_signal_handler_disconnect(clock, handler);
-}
-
-// What the window shows, read back from its screenshot.
-class Screen {
- public:
-  bool capture() {
-    pixels_.clear();
-    waitForFrame();
-    auto& window = gtkPlatform().nativeWindow();
-    if (!window.saveScreenshot(file_.string())) {
-      return false;
-    }
-    GdkTexture* texture = gdk_texture_new_from_filename(file_.c_str(), nullptr);
-    if (!texture) {
-      return false;
-    }
-    width_ = gdk_texture_get_width(texture);
-    height_ = gdk_texture_get_height(texture);
-    pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
-    gdk_texture_download(texture, pixels_.data(), static_cast<size_t>(width_) * 4);
-    g_object_unref(texture);
-    return true;
-  }
-  std::optional<Colour> at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-      return std::nullopt;
-    }
-    // Native-endian ARGB32: B, G, R, A in memory here.
-    const guint8* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
-    return Colour{p[2], p[1], p[0]};
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-
- private:
-  testing::TempDir folder_;
-  std::filesystem::path file_ = folder_ / "screen.png";
-  std::vector<guint8> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-};
 
 struct Expected {
   int x;

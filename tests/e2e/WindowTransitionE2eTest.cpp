@@ -27,11 +27,6 @@
 namespace corvane::e2e {
 namespace {
 
-struct Colour {
-  guint8 r, g, b;
-  bool operator==(const Colour&) const = default;
-};
-
 std::string css(Colour c) {
   return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
@@ -44,42 +39,6 @@ std::string solidPage(Colour c) {
   return "<!DOCTYPE html><html style='margin:0;height:100%;background:" + css(c) +
          "'><body style='margin:0;height:100%;background:" + css(c) + "'></body></html>";
 }
-
-// The window's pixels, read back from a screenshot.
-class Screen {
- public:
-  bool capture() {
-    pixels_.clear();
-    if (!gtkPlatform().nativeWindow().saveScreenshot(file_.string())) {
-      return false;
-    }
-    GdkTexture* texture = gdk_texture_new_from_filename(file_.c_str(), nullptr);
-    if (!texture) {
-      return false;
-    }
-    width_ = gdk_texture_get_width(texture);
-    height_ = gdk_texture_get_height(texture);
-    pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
-    gdk_texture_download(texture, pixels_.data(), static_cast<size_t>(width_) * 4);
-    g_object_unref(texture);
-    return true;
-  }
-  std::optional<Colour> at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-      return std::nullopt;
-    }
-    // Native-endian ARGB32: B, G, R, A in memory here.
-    const guint8* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
-    return Colour{p[2], p[1], p[0]};
-  }
-
- private:
-  testing::TempDir folder_;
-  std::filesystem::path file_ = folder_ / "screen.png";
-  std::vector<guint8> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-};
 
 // Where a view lies in the window.
 platform::Rect absoluteFrame(const BViewNode& node) {
