@@ -109,7 +109,7 @@ void PluginParser::reset() {
   funName_.clear();
   propertyName_.clear();
   funArr_.clear();
-  ObjectJS_ = "\n";
+  ObjectJS_.assign(1, '\n');
   resultJS_.clear();
   elementText_.clear();
   pendingCharacters_.clear();
