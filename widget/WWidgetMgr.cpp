@@ -6,7 +6,7 @@
 
 #include "base/BUtility.h"
 #include "plugins/zip/ZipExtractor.h"
-#include "widget/SpecConfigParser.h"
+#include "widget/ConfigValueReader.h"
 #include "widget/WidgetConfig.h"
 #include "widget/WidgetPaths.h"
 #include "widget/WidgetSQL.h"

@@ -1,4 +1,4 @@
-#include "widget/SpecConfigParser.h"
+#include "widget/ConfigValueReader.h"
 
 #include <expat.h>
 
