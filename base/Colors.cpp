@@ -3,27 +3,18 @@
 #include <cctype>
 
 #include "base/BUtility.h"
+#include "base/HexDigit.h"
 
 namespace corvane {
 
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // Reads the leading hex digits of `digits`, as a C hex conversion does:
 // reading stops at the first character that is not a hex digit.
 std::uint8_t leadingHex(std::string_view digits) {
   unsigned value = 0;
   for (char c : digits) {
-    int digit = hexDigit(c);
+    int digit = base::hexDigitValue(c);
     if (digit < 0) {
       break;
     }
@@ -93,8 +84,8 @@ RgbaColor BUtility::colorWithHexString(const std::string& text) {
   if (digits.starts_with("#")) {
     digits.erase(0, 1);
   }
-  if (digits.size() != 6 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return hexDigit(c) >= 0; })) {
+  if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(),
+                                         [](char c) { return base::hexDigitValue(c) >= 0; })) {
     return black;
   }
   auto channel = [&](size_t at) {

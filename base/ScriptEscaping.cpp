@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/BUtility.h"
+#include "base/HexDigit.h"
 #include "base/Utf8.h"
 
 namespace corvane {
@@ -13,16 +14,6 @@ void appendHexEscape(std::string& out, unsigned value, int digits) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, digits == 2 ? "\\x%02X" : "\\u%04X", value);
   out += buffer;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -73,8 +64,8 @@ std::optional<std::string> BUtility::unescapePercent(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hexValue(text[i + 1]);
-      int low = hexValue(text[i + 2]);
+      int high = base::hexDigitValue(text[i + 1]);
+      int low = base::hexDigitValue(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out += static_cast<char>(high * 16 + low);
         i += 2;

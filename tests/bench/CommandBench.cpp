@@ -19,11 +19,12 @@ void BM_ParseCommandUrl(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCommandUrl);
 
-void BM_OneCommandRoundTrip(benchmark::State& state) {
+// Sends one command URL again and again through the view's navigation
+// decision; the recorded lines are dropped now and then, off the clock.
+void runCommand(benchmark::State& state, const std::string& url) {
   testing::PluginHarness harness;
   harness.registerPlugin<testing::EUExEcho>("EUExEcho");
   auto& web = harness.web();
-  const std::string url = "zod://zodEcho.echoCount/?opid%201&wgt%3A%2F%2Fdata%2Ffile.txt&%E4%BD%A0";
   size_t n = 0;
   for (auto _ : state) {
     web.requestNavigation(url, platform::NavigationType::Other, url);
@@ -33,24 +34,16 @@ void BM_OneCommandRoundTrip(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+}
+
+void BM_OneCommandRoundTrip(benchmark::State& state) {
+  runCommand(state, "zod://zodEcho.echoCount/?opid%201&wgt%3A%2F%2Fdata%2Ffile.txt&%E4%BD%A0");
   state.counters["goal_us"] = 2.0;
 }
 BENCHMARK(BM_OneCommandRoundTrip);
 
 void BM_TextCallbackLine(benchmark::State& state) {
-  testing::PluginHarness harness;
-  harness.registerPlugin<testing::EUExEcho>("EUExEcho");
-  auto& web = harness.web();
-  const std::string url = "zod://zodEcho.echo/?a%20line%20with%20%27quotes%27%0Aand%20more";
-  size_t n = 0;
-  for (auto _ : state) {
-    web.requestNavigation(url, platform::NavigationType::Other, url);
-    if (++n % 1024 == 0) {
-      state.PauseTiming();
-      web.clearEvaluated();
-      state.ResumeTiming();
-    }
-  }
+  runCommand(state, "zod://zodEcho.echo/?a%20line%20with%20%27quotes%27%0Aand%20more");
 }
 BENCHMARK(BM_TextCallbackLine);
 
