@@ -68,6 +68,9 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   std::filesystem::create_directories(folders_.home / "Documents", ec);
   std::filesystem::create_directories(folders_.home / "tmp", ec);
   BUtility::setPlatformServices(&platform_.reachability(), &platform_.deviceProfile());
+  container_ =
+      base::AppContainer::forEngine(folders_.home, folders_.bundle, folders_.bundle / "widget");
+  services_.container = &container_;
 
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
   mwWgtMgr_ = std::make_unique<WWidgetMgr>();

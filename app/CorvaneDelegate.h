@@ -78,6 +78,7 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   PluginRegistry registry_;
   CBrowserWindow navigationDecision_;
   BrowserServices services_;
+  base::AppContainer container_;
   std::string QuorelJS_;
   std::unique_ptr<PluginParser> pluginObj_;
   std::unique_ptr<WWidgetMgr> mwWgtMgr_;

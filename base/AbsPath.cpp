@@ -93,7 +93,9 @@ std::optional<std::string> inFolder(const std::string& folder, std::string_view 
 std::optional<std::string> resolveAbsPath(const std::string& path, const std::string& currentUrl,
                                           const WidgetPlaceLookup& widget) {
   std::optional<std::string> text = BUtility::unescapePercent(path);
-  if (!text) {
+  // The system would cut the path at a NUL, after every check here has
+  // looked at the whole of it.
+  if (!text || text->find('\0') != std::string::npos) {
     return std::nullopt;
   }
   if (text->starts_with(kFileScheme)) {

@@ -5,6 +5,7 @@
 
 #include "base/AbsPath.h"
 #include "base/BUtility.h"
+#include "browser/BrowserServices.h"
 #include "browser/VAzazuzoView.h"
 
 namespace corvane {
@@ -87,12 +88,28 @@ void EUExBase::jsFailedWithOpId(int opId, int pluginNumber, int methodNumber, Er
                    std::string(errorKindDescription(kind)));
 }
 
-std::optional<std::string> EUExBase::absPath(const std::string& path) const {
+std::optional<std::string> EUExBase::absPath(const std::string& path,
+                                             base::PathAccess access) const {
   if (meBrwView_ == nullptr) {
     return std::nullopt;
   }
   VAzazuzoView* view = meBrwView_;
-  return base::resolveAbsPath(path, view->curUrl(), [view] { return view->widgetPlace(); });
+  std::optional<std::string> resolved =
+      base::resolveAbsPath(path, view->curUrl(), [view] { return view->widgetPlace(); });
+  if (!resolved) {
+    return std::nullopt;
+  }
+  return admitPath(*resolved, access);
+}
+
+std::optional<std::string> EUExBase::admitPath(const std::string& path,
+                                               base::PathAccess access) const {
+  const base::AppContainer* container =
+      meBrwView_ != nullptr ? meBrwView_->services().container : nullptr;
+  if (container == nullptr) {
+    return std::nullopt;
+  }
+  return container->admit(path, access);
 }
 
 void EUExBase::evaluateInView(const std::string& script) const {

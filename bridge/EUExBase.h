@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/AppContainer.h"
+
 namespace corvane {
 
 class VAzazuzoView;
@@ -59,8 +61,12 @@ class EUExBase {
   // Reports an error to zodCorvane.cbError; `errorDes` may be percent-escaped.
   void jsFailedWithOpId(int opId, int errorCode, const std::string& errorDes);
   void jsFailedWithOpId(int opId, int pluginNumber, int methodNumber, ErrorKind kind);
-  // Turns a path argument into a file-system path; absent when it cannot be resolved.
-  std::optional<std::string> absPath(const std::string& path) const;
+  // Turns a path argument into a file-system path the page may reach for
+  // `access`; absent when it cannot be resolved or lies outside the
+  // application's folders.
+  std::optional<std::string> absPath(const std::string& path, base::PathAccess access) const;
+  // A file-system path the plugin formed itself, when the page may reach it.
+  std::optional<std::string> admitPath(const std::string& path, base::PathAccess access) const;
 
   VAzazuzoView* meBrwView() const { return meBrwView_; }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
 #include "widget/WWidget.h"
 
@@ -22,6 +23,8 @@ class VAzazuzoView;
 // the views (the browser controller); outlives every view.
 struct BrowserServices {
   platform::Platform* platform = nullptr;
+  // The folders page script may reach; nothing when unset.
+  const base::AppContainer* container = nullptr;
   const PluginRegistry* plugins = nullptr;
   // The page script text evaluated in every page after it loads.
   const std::string* quorelJs = nullptr;

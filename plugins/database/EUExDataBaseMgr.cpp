@@ -1,5 +1,7 @@
 #include "plugins/database/EUExDataBaseMgr.h"
 
+#include "plugins/database/DatabaseFile.h"
+
 namespace corvane {
 
 namespace {
@@ -55,8 +57,12 @@ void EUExDataBaseMgr::openDataBase(const std::vector<std::string>& args) {
     jsSuccessWithName(kCbOpenDataBase, opId, kDataInt, kSuccess);
     return;
   }
+  // The database folder may itself have been replaced by a link that leads
+  // out of the application's folders.
+  const auto file = databaseFilePath(name);
   auto database = std::make_unique<Database>();
-  if (!database->openDataBase(name)) {
+  if (!file || !admitPath(file->string(), base::PathAccess::Write) ||
+      !database->openDataBase(name)) {
     jsSuccessWithName(kCbOpenDataBase, opId, kDataInt, kFailure);
     return;
   }

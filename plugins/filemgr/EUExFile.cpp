@@ -117,6 +117,9 @@ std::optional<std::string> EUExFile::readFile(std::int32_t length) const {
 }
 
 bool EUExFile::writeFile(std::string_view mode, std::string_view text) const {
+  if (!writable) {
+    return false;
+  }
   std::optional<FileHandle> file = FileHandle::openForWriting(appFilePath);
   if (!file) {
     return false;

@@ -53,6 +53,8 @@ class EUExFile {
   EUExFileMgr* euexObj = nullptr;  // borrowed: the manager that keeps this file
   std::int32_t fileType = kFile;
   std::string appFilePath;
+  // False for a file the page may only read (the bundle, the main widget).
+  bool writable = false;
   std::string fileUrl;
   // Offset just past the last page read, as reported to the page.
   std::int64_t OS_offset = 0;

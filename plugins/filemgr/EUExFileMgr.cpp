@@ -57,8 +57,11 @@ const std::string kCbReadNext = "zodFileMgr.cbReadNext";
 const std::string kCbReadPre = "zodFileMgr.cbReadPre";
 const std::string kCbGetFileRealPath = "zodFileMgr.cbGetFileRealPath";
 
-// Modes of the create methods and of openDir.
+// Modes of the create methods and of openDir; modes 2 to 6 create a
+// missing file.
 constexpr int kCreateMode = 4;
+constexpr int kFirstCreatingMode = 2;
+constexpr int kLastCreatingMode = 6;
 constexpr int kOpenDirMode = 0;
 
 // True when a widget-scheme path ("wgt://../x") climbs above its scheme's
@@ -142,17 +145,12 @@ EUExFile* EUExFileMgr::fileForOpId(const std::string& opId) const {
   return it == fobjDict.end() ? nullptr : it->second.get();
 }
 
-std::optional<std::string> EUExFileMgr::resolvedPath(const std::string& path) const {
+std::optional<std::string> EUExFileMgr::resolvedPath(const std::string& path,
+                                                     base::PathAccess access) const {
   if (path.empty() || climbsOutOfSchemeFolder(path)) {
     return std::nullopt;
   }
-  std::optional<std::string> resolved = absPath(path);
-  // Anything but an absolute path (a network address, a photo-library
-  // reference) would land relative to the engine's working folder.
-  if (!resolved || !resolved->starts_with('/')) {
-    return std::nullopt;
-  }
-  return resolved;
+  return absPath(path, access);
 }
 
 void EUExFileMgr::sendPage(const std::string& callback, int opId,
@@ -175,12 +173,18 @@ void EUExFileMgr::openObject(const std::vector<std::string>& args, const std::st
     jsSuccessWithName(callback, opId, kDataInt, kFailed);
     return;
   }
-  std::optional<std::string> path = resolvedPath(arg(args, 1));
+  // Modes that create what is missing need a place the page may write;
+  // the others only look. Either way the file remembers whether the page
+  // may change it later.
+  const bool creates = mode >= kFirstCreatingMode && mode <= kLastCreatingMode;
+  const base::PathAccess access = creates ? base::PathAccess::Write : base::PathAccess::Read;
+  std::optional<std::string> path = resolvedPath(arg(args, 1), access);
   auto file = std::make_unique<EUExFile>();
   if (!path || !file->initWithFileType(fileType, *path, mode, this)) {
     jsSuccessWithName(callback, opId, kDataInt, kFailed);
     return;
   }
+  file->writable = resolvedPath(arg(args, 1), base::PathAccess::Write).has_value();
   fobjDict.emplace(opIdText, std::move(file));
   jsSuccessWithName(callback, opId, kDataInt, kSucceeded);
 }
@@ -204,7 +208,7 @@ void EUExFileMgr::openDir(const std::vector<std::string>& args) {
 // --- Delete and tests by path or opId ---------------------------------------------
 
 void EUExFileMgr::deleteFileByPath(const std::vector<std::string>& args) {
-  std::optional<std::string> path = resolvedPath(arg(args, 0));
+  std::optional<std::string> path = resolvedPath(arg(args, 0), base::PathAccess::Write);
   const bool removed = path && File::fileIsExist(*path) && File::removeFile(*path);
   jsSuccessWithName(kCbDeleteFileByPath, 0, kDataInt, removed ? kSucceeded : kFailed);
 }
@@ -213,7 +217,7 @@ void EUExFileMgr::deleteFileByOpId(const std::vector<std::string>& args) {
   const std::string& opIdText = arg(args, 0);
   const int opId = opIdValue(opIdText);
   EUExFile* file = fileForOpId(opIdText);
-  if (file == nullptr || !File::fileIsExist(file->appFilePath) ||
+  if (file == nullptr || !file->writable || !File::fileIsExist(file->appFilePath) ||
       !File::removeFile(file->appFilePath)) {
     jsSuccessWithName(kCbDeleteFileByID, opId, kDataInt, kFailed);
     return;
@@ -223,7 +227,7 @@ void EUExFileMgr::deleteFileByOpId(const std::vector<std::string>& args) {
 }
 
 void EUExFileMgr::getFileTypeByPath(const std::vector<std::string>& args) {
-  std::optional<std::string> path = resolvedPath(arg(args, 0));
+  std::optional<std::string> path = resolvedPath(arg(args, 0), base::PathAccess::Read);
   if (!path || !File::fileIsExist(*path)) {
     return;
   }
@@ -254,7 +258,8 @@ void EUExFileMgr::isFileExistByPath(const std::vector<std::string>& args) {
   // Two arguments are an opId and a path; otherwise the first is the path.
   const bool withOpId = args.size() == 2;
   const int opId = withOpId ? opIdValue(args[0]) : 0;
-  std::optional<std::string> path = resolvedPath(withOpId ? args[1] : arg(args, 0));
+  std::optional<std::string> path =
+      resolvedPath(withOpId ? args[1] : arg(args, 0), base::PathAccess::Read);
   const bool exists = path && File::fileIsExist(*path);
   jsSuccessWithName(kCbIsFileExistByPath, opId, kDataInt, exists ? 1 : 0);
 }
@@ -279,8 +284,8 @@ void EUExFileMgr::explorer(const std::vector<std::string>& args) {
     jsFailedWithOpId(0, kPluginNumber, kExplorer, ErrorKind::NotSupported);
     return;
   }
-  const std::string root =
-      FileExplorer::chooseRoot(resolvedPath(arg(args, 0)), BUtility::getDocumentsPath(""));
+  const std::string root = FileExplorer::chooseRoot(
+      resolvedPath(arg(args, 0), base::PathAccess::Read), BUtility::getDocumentsPath(""));
   // The old browser leaves the screen before the new one takes it.
   fExplorer.reset();
   fExplorer = std::make_unique<FileExplorer>(this, ui, BUtility::homePath());
@@ -411,7 +416,7 @@ void EUExFileMgr::readPre(const std::vector<std::string>& args) {
 }
 
 void EUExFileMgr::getFileRealPath(const std::vector<std::string>& args) {
-  sendPage(kCbGetFileRealPath, 0, resolvedPath(arg(args, 0)));
+  sendPage(kCbGetFileRealPath, 0, resolvedPath(arg(args, 0), base::PathAccess::Read));
 }
 
 }  // namespace corvane

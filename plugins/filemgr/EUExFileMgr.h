@@ -62,7 +62,7 @@ class EUExFileMgr : public EUExPlugin<EUExFileMgr> {
   // A path argument resolved for the file system; absent when the page
   // gave none or it cannot be resolved (for example a "wgt://" path that
   // climbs out of the widget's folder).
-  std::optional<std::string> resolvedPath(const std::string& path) const;
+  std::optional<std::string> resolvedPath(const std::string& path, base::PathAccess access) const;
   // Sends a reader page, or "(null)" when there is none.
   void sendPage(const std::string& callback, int opId, const std::optional<std::string>& page);
 

@@ -20,29 +20,25 @@ const EUExZip::MethodTable& EUExZip::methodTable() {
   return table;
 }
 
-std::optional<std::string> EUExZip::localPath(const std::vector<std::string>& args,
-                                              size_t index) const {
+std::optional<std::string> EUExZip::localPath(const std::vector<std::string>& args, size_t index,
+                                              base::PathAccess access) const {
   if (index >= args.size()) {
     return std::nullopt;
   }
-  auto path = absPath(args[index]);
-  if (!path || path->empty() || path->front() != '/') {
-    return std::nullopt;
-  }
-  return path;
+  return absPath(args[index], access);
 }
 
 void EUExZip::zip(const std::vector<std::string>& args) {
-  const auto source = localPath(args, 0);
-  const auto archive = localPath(args, 1);
+  const auto source = localPath(args, 0, base::PathAccess::Read);
+  const auto archive = localPath(args, 1, base::PathAccess::Write);
   const bool packed =
       source && archive && ZipPacker::pack(*source, *archive) == PackOutcome::Packed;
   jsSuccessWithName("zodZip.cbZip", 0, kDataInt, packed ? kSucceeded : kFailed);
 }
 
 void EUExZip::unzip(const std::vector<std::string>& args) {
-  const auto archive = localPath(args, 0);
-  const auto destination = localPath(args, 1);
+  const auto archive = localPath(args, 0, base::PathAccess::Read);
+  const auto destination = localPath(args, 1, base::PathAccess::Write);
   const bool extracted =
       archive && destination && ZipExtractor::extract(*archive, *destination).succeeded();
   jsSuccessWithName("zodZip.cbUnZip", 0, kDataInt, extracted ? kSucceeded : kFailed);

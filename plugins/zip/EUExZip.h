@@ -27,7 +27,8 @@ class EUExZip : public EUExPlugin<EUExZip> {
   // absPath of a path argument, kept only when it names a local file: an
   // address the page could not mean as a file is refused here rather than
   // being taken relative to the process's working folder.
-  std::optional<std::string> localPath(const std::vector<std::string>& args, size_t index) const;
+  std::optional<std::string> localPath(const std::vector<std::string>& args, size_t index,
+                                       base::PathAccess access) const;
 };
 
 }  // namespace corvane

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "E2eSupport.h"
+#include "LocalHttpServer.h"
 #include "base/BUtility.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/PluginParser.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoView.h"
+#include "platform/Reachability.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "plugins/BuiltinPlugins.h"
 #include "support/TempDir.h"
@@ -70,7 +72,10 @@ class StoragePluginsE2eTest : public ::testing::Test {
     PluginParser parser;
     quorelJs = readFile(resourceFolder() / "zod" / "zod.js") + "\n" +
                parser.initPluginJS(resourceFolder() / "plugin.xml").value_or("");
+    container =
+        base::AppContainer::forEngine(home.path(), resourceFolder(), resourceFolder() / "widget");
     services.platform = &gtkPlatform();
+    services.container = &container;
     services.plugins = &registry;
     services.quorelJs = &quorelJs;
     services.navigationDelegate = &decider;
@@ -114,6 +119,7 @@ class StoragePluginsE2eTest : public ::testing::Test {
   PluginRegistry registry;
   CBrowserWindow decider;
   std::string quorelJs;
+  base::AppContainer container;
   BrowserServices services;
   std::unique_ptr<VAzazuzoView> view;
 };
@@ -456,6 +462,70 @@ TEST_F(StoragePluginsE2eTest, TheBrowserButtonsReportAndAnEmptyFolderShowsABlank
 
   explorer.close();
   EXPECT_TRUE(runUntil([&] { return !explorer.isOnScreen(); }));
+}
+
+}  // namespace
+}  // namespace corvane::e2e
+
+namespace corvane::e2e {
+namespace {
+
+// The device counts as online, so that pages over http are shown.
+struct Online : platform::Reachability {
+  bool isConnected() const override { return true; }
+};
+
+// A page from another host gets the page script like every page; what it
+// can reach is still only the application's own folders.
+TEST_F(StoragePluginsE2eTest, APageServedOverHttpCannotLeaveTheApplication) {
+  Online online;
+  BUtility::setPlatformServices(&online, nullptr);
+  testing::TempDir outside;
+  writeFile(outside / "secret.txt", "secret");
+  writeFile(outside / "folder" / "keep.txt", "keep");
+  writeFile(home / "Documents" / "corvaneDB", "registry");
+  const std::string secret = (outside / "secret.txt").string();
+  std::string climb;
+  for (int i = 0; i < 24; ++i) {
+    climb += "../";
+  }
+  LocalHttpServer server;
+  server.serve("/page.html", R"(<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>
+    <script>
+    var answers = [];
+    function record(name) {
+      return function (opId, type, value) { answers.push(name + ':' + value); };
+    }
+    window.zodOnload = function () {
+      zodCorvane.cbError = function (opId, code) { answers.push('error:' + code); };
+      zodFileMgr.cbOpenFile = record('open');
+      zodFileMgr.cbDeleteFileByPath = record('delete');
+      zodZip.cbUnZip = record('unzip');
+      zodFileMgr.openFile('1', 'file://)" +
+                                 secret + R"(', '1');
+      zodFileMgr.openFile('2', ')" +
+                                 climb + secret.substr(1) + R"(', '1');
+      zodFileMgr.deleteFileByPath('file://)" +
+                                 (outside / "folder").string() + R"(');
+      zodFileMgr.deleteFileByPath('box://..%00');
+      zodFileMgr.deleteFileByPath('wgt://..%00');
+      zodZip.unzip('box://none.zip', 'box://..%00');
+      zodFileMgr.openFile('3', 'box://inside.txt', '4');
+      zodFileMgr.cbOpenFile = function (opId, type, value) {
+        answers.push('open:' + value);
+        if (opId === 3) window.testResult = answers.join(' ');
+      };
+    };
+    </script></body></html>)");
+  view->loadUrl(server.url("/page.html"));
+  const std::string result = pageResult();
+  BUtility::setPlatformServices(nullptr, nullptr);
+
+  EXPECT_EQ(result, "open:1 open:1 delete:1 delete:1 delete:1 unzip:1 open:0");
+  EXPECT_EQ(readFile(outside / "secret.txt"), "secret");
+  EXPECT_EQ(readFile(outside / "folder" / "keep.txt"), "keep");
+  EXPECT_EQ(readFile(home / "Documents" / "corvaneDB"), "registry");
+  EXPECT_TRUE(fs::is_regular_file(home / "Documents" / "box" / "inside.txt"));
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ PluginHarness::PluginHarness() {
   BUtility::setResourcePath(bundle());
   BUtility::setPlatformServices(&platform.network, &platform.profile);
 
+  container = base::AppContainer::forEngine(home_.path(), bundle(), bundle() / "widget");
   services.platform = &platform;
+  services.container = &container;
   services.plugins = &registry;
   services.quorelJs = &quorelJs;
   services.navigationDelegate = &decider;

@@ -55,6 +55,7 @@ class PluginHarness {
   std::string appId = "11111111";
   TempDir home_;
   platform::test::TestPlatform platform;
+  base::AppContainer container;
   PluginRegistry registry;
   CBrowserWindow decider{platform};
   std::string quorelJs;
