@@ -38,7 +38,7 @@ CorvaneDelegate::CorvaneDelegate(platform::Platform& platform, EngineFolders fol
     }
     return WidgetPlace{mwWgtMgr_->curWidgetPath(*widget), widget->wgtType == kWgtTypeMain};
   };
-  navigationDecision_.protectedHistoryRule = [this](VAzazuzoView& view,
+  navigationDecision_.protectedHistoryRule = [this](BridgeView& view,
                                                     const platform::NavigationRequest& request) {
     return meBrwCtrler_ ? meBrwCtrler_->keepProtectedHistory(view, request)
                         : platform::PolicyDecision::Allow;
@@ -67,13 +67,13 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   std::error_code ec;
   std::filesystem::create_directories(folders_.home / "Documents", ec);
   std::filesystem::create_directories(folders_.home / "tmp", ec);
-  BUtility::setPlatformServices(&platform_.reachability(), &platform_.deviceProfile());
   container_ =
       base::AppContainer::forEngine(folders_.home, folders_.bundle, folders_.bundle / "widget");
   services_.container = &container_;
 
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
   mwWgtMgr_ = std::make_unique<WWidgetMgr>();
+  mwWgtMgr_->setDeviceProfile(&platform_.deviceProfile());
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
   readQuorelJS();
   // Registration with the platform's server is not part of this engine yet;
@@ -226,7 +226,7 @@ void CorvaneDelegate::parseURL(const std::string& url) {
 
 bool CorvaneDelegate::isSingleTask() const {
   const auto& profile = platform_.deviceProfile();
-  const double version = BUtility::getSystemVersion();
+  const double version = BUtility::getSystemVersion(profile);
   return version < 4.0 || profile.model.find("iPod1,1") != std::string::npos ||
          profile.model.find("iPod2,1") != std::string::npos;
 }

@@ -26,8 +26,9 @@ struct RgbaColor {
 };
 
 // The engine's stateless utilities. The only process-wide values are the
-// folders fixed at start-up, the development-mode flag and the borrowed
-// platform services; all are set before any page exists.
+// folders fixed at start-up, the development-mode flag and the file key, all
+// set before any page exists; device facts and reachability come from the
+// platform services the caller passes in.
 class BUtility {
  public:
   BUtility() = delete;
@@ -42,8 +43,6 @@ class BUtility {
   // True exactly when `flag` is "YES".
   static void setQuorelDevMode(const std::string& flag);
   static bool isDevMode();
-  static void setPlatformServices(const platform::Reachability* reachability,
-                                  const platform::DeviceProfile* profile);
 
   // --- Paths and URLs ------------------------------------------------------
   static std::string getDocumentsPath(const std::string& name);
@@ -74,16 +73,16 @@ class BUtility {
   static void writeLog(const std::string& text);
 
   // --- Device and system -----------------------------------------------------
-  static bool isConnected();
-  static std::string platform();
-  static std::string getDeviceVer();
-  static int getScreenWidth();
-  static int getScreenHeight();
-  static std::string getScreenWAndH();
-  static double getSystemVersion();
-  static bool isSimulator();
-  static bool isIpad();
-  static std::string getDeviceIdentifyNo();
+  static bool isConnected(const platform::Reachability& reachability);
+  static std::string platform(const platform::DeviceProfile& device);
+  static std::string getDeviceVer(const platform::DeviceProfile& device);
+  static int getScreenWidth(const platform::DeviceProfile& device);
+  static int getScreenHeight(const platform::DeviceProfile& device);
+  static std::string getScreenWAndH(const platform::DeviceProfile& device);
+  static double getSystemVersion(const platform::DeviceProfile& device);
+  static bool isSimulator(const platform::DeviceProfile& device);
+  static bool isIpad(const platform::DeviceProfile& device);
+  static std::string getDeviceIdentifyNo(const platform::DeviceProfile& device);
   static bool isValidateOrientation(int orientation);
   static bool isPhoneNumber(const std::string& text);
   static int fileisDirectoy(const std::string& path);

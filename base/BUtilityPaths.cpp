@@ -1,6 +1,5 @@
-// The process-wide folders and the platform services BUtility answers from.
+// The process-wide folders and settings BUtility answers from.
 #include "base/BUtility.h"
-#include "platform/DeviceProfile.h"
 #include "platform/Reachability.h"
 
 namespace corvane {
@@ -12,8 +11,6 @@ struct ProcessValues {
   std::filesystem::path home;
   std::filesystem::path resources;
   bool devMode = false;
-  const platform::Reachability* reachability = nullptr;
-  const platform::DeviceProfile* profile = nullptr;
   std::string fileKey;
 };
 
@@ -49,11 +46,6 @@ void BUtility::setQuorelDevMode(const std::string& flag) {
 bool BUtility::isDevMode() {
   return values().devMode;
 }
-void BUtility::setPlatformServices(const platform::Reachability* reachability,
-                                   const platform::DeviceProfile* profile) {
-  values().reachability = reachability;
-  values().profile = profile;
-}
 void BUtility::setFileKey(const std::string& key) {
   values().fileKey = key;
 }
@@ -71,8 +63,8 @@ std::string BUtility::tmpPath() {
   return (values().home / "tmp").string();
 }
 
-bool BUtility::isConnected() {
-  return values().reachability != nullptr && values().reachability->isConnected();
+bool BUtility::isConnected(const platform::Reachability& reachability) {
+  return reachability.isConnected();
 }
 
 std::string BUtility::stringToUrl(const std::string& text) {
@@ -82,10 +74,7 @@ std::string BUtility::stringToUrl(const std::string& text) {
   return text;
 }
 
-// Used by the device queries and the file helpers in their own files.
-const platform::DeviceProfile* deviceProfileForUtilities() {
-  return values().profile;
-}
+// Used by the file helpers in their own file.
 const std::string& fileKeyForUtilities() {
   return values().fileKey;
 }

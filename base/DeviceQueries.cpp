@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "base/BUtility.h"
-#include "base/UtilityServices.h"
 #include "platform/DeviceProfile.h"
 
 namespace corvane {
@@ -24,38 +23,32 @@ constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 // What the memory queries answer when the system cannot tell.
 constexpr double kUnknownMemory = 2147483647.0;
 
-const platform::DeviceProfile& profile() {
-  static const platform::DeviceProfile defaults;
-  const platform::DeviceProfile* set = deviceProfileForUtilities();
-  return set != nullptr ? *set : defaults;
-}
-
 }  // namespace
 
-std::string BUtility::platform() {
-  return profile().model;
+std::string BUtility::platform(const platform::DeviceProfile& device) {
+  return device.model;
 }
 
-std::string BUtility::getDeviceVer() {
-  return profile().model;
+std::string BUtility::getDeviceVer(const platform::DeviceProfile& device) {
+  return device.model;
 }
 
-int BUtility::getScreenWidth() {
-  return profile().screenWidth;
+int BUtility::getScreenWidth(const platform::DeviceProfile& device) {
+  return device.screenWidth;
 }
 
-int BUtility::getScreenHeight() {
+int BUtility::getScreenHeight(const platform::DeviceProfile& device) {
   // The application frame: the screen less the status bar.
-  return profile().screenHeight - profile().statusBarHeight;
+  return device.screenHeight - device.statusBarHeight;
 }
 
-std::string BUtility::getScreenWAndH() {
-  return std::to_string(profile().screenWidth) + "*" + std::to_string(profile().screenHeight);
+std::string BUtility::getScreenWAndH(const platform::DeviceProfile& device) {
+  return std::to_string(device.screenWidth) + "*" + std::to_string(device.screenHeight);
 }
 
-double BUtility::getSystemVersion() {
+double BUtility::getSystemVersion(const platform::DeviceProfile& device) {
   // "6.1.3" reads as 6.1; only the first three characters count.
-  const std::string head = profile().systemVersion.substr(0, 3);
+  const std::string head = device.systemVersion.substr(0, 3);
   std::istringstream in(head);
   in.imbue(std::locale::classic());
   double version = 0;
@@ -65,18 +58,18 @@ double BUtility::getSystemVersion() {
   return version;
 }
 
-bool BUtility::isSimulator() {
-  const std::string& model = profile().model;
+bool BUtility::isSimulator(const platform::DeviceProfile& device) {
+  const std::string& model = device.model;
   return model == "iPhone Simulator" || model == "iPad Simulator";
 }
 
-bool BUtility::isIpad() {
-  return profile().idiom == platform::DeviceIdiom::Tablet || getScreenWidth() == 768 ||
-         profile().model.starts_with("iPad");
+bool BUtility::isIpad(const platform::DeviceProfile& device) {
+  return device.idiom == platform::DeviceIdiom::Tablet || getScreenWidth(device) == 768 ||
+         device.model.starts_with("iPad");
 }
 
-std::string BUtility::getDeviceIdentifyNo() {
-  return profile().deviceIdentifier;
+std::string BUtility::getDeviceIdentifyNo(const platform::DeviceProfile& device) {
+  return device.deviceIdentifier;
 }
 
 bool BUtility::isValidateOrientation(int orientation) {

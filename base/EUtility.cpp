@@ -17,8 +17,8 @@ bool EUtility::isValidateOrientation(int orientation) {
   return BUtility::isValidateOrientation(orientation);
 }
 
-bool EUtility::isIpad() {
-  return BUtility::isIpad();
+bool EUtility::isIpad(const platform::DeviceProfile& device) {
+  return BUtility::isIpad(device);
 }
 
 std::string EUtility::getResPath(const std::string& name) {
@@ -33,12 +33,12 @@ std::string EUtility::documentPath(const std::string& name) {
   return BUtility::getDocumentsPath(name);
 }
 
-int EUtility::screenWidth() {
-  return BUtility::getScreenWidth();
+int EUtility::screenWidth(const platform::DeviceProfile& device) {
+  return BUtility::getScreenWidth(device);
 }
 
-int EUtility::screenHeight() {
-  return BUtility::getScreenHeight();
+int EUtility::screenHeight(const platform::DeviceProfile& device) {
+  return BUtility::getScreenHeight(device);
 }
 
 }  // namespace corvane

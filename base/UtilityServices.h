@@ -4,13 +4,8 @@
 
 namespace corvane {
 
-namespace platform {
-struct DeviceProfile;
-}
-
-// The process-wide values BUtility keeps, for the files that implement its
-// device queries and file encryption. Set through the BUtility setters.
-const platform::DeviceProfile* deviceProfileForUtilities();
+// The process-wide value BUtility keeps for the file that implements its
+// file encryption. Set through the BUtility setters.
 const std::string& fileKeyForUtilities();
 
 }  // namespace corvane

@@ -2,9 +2,10 @@
 
 #include "base/BUtility.h"
 #include "base/UrlParts.h"
+#include "bridge/BridgeView.h"
 #include "bridge/EUExManager.h"
-#include "browser/VAzazuzoView.h"
 #include "platform/Platform.h"
+#include "platform/Reachability.h"
 
 namespace corvane {
 
@@ -14,8 +15,7 @@ using platform::PolicyDecision;
 
 CBrowserWindow::CBrowserWindow(platform::Platform& platform) : platform_(platform) {}
 
-PolicyDecision CBrowserWindow::shouldStartLoad(VAzazuzoView* view,
-                                               const NavigationRequest& request) {
+PolicyDecision CBrowserWindow::shouldStartLoad(BridgeView* view, const NavigationRequest& request) {
   if (view == nullptr) {
     return PolicyDecision::Allow;
   }
@@ -30,8 +30,8 @@ PolicyDecision CBrowserWindow::shouldStartLoad(VAzazuzoView* view,
   }
 
   // Other hosts leave the application when the view asks for it.
-  if ((view->mFlag & kViewFlagOpenOtherHostsOutside) != 0) {
-    const std::string current = view->curUrl();
+  if (view->opensOtherHostsOutside()) {
+    const std::string current = view->currentUrl();
     if (!current.empty()) {
       const auto currentHost = base::parseUrl(current).host;
       if (!target.host || !currentHost || *target.host != *currentHost) {
@@ -42,13 +42,13 @@ PolicyDecision CBrowserWindow::shouldStartLoad(VAzazuzoView* view,
   }
 
   // Only main-document loads of a window's main view go further.
-  if (request.url != request.mainDocumentUrl || view->mType != kViewMain) {
+  if (request.url != request.mainDocumentUrl || !view->isWindowMainView()) {
     return PolicyDecision::Allow;
   }
 
   view->evaluateScript("zod.queue.commands = [];");
 
-  if (target.scheme == "http" && !BUtility::isConnected()) {
+  if (target.scheme == "http" && !platform_.reachability().isConnected()) {
     view->loadUrl(BUtility::stringToUrl(BUtility::getResPath("error/error.html")));
     return PolicyDecision::Cancel;
   }

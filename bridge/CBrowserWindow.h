@@ -9,7 +9,7 @@ namespace corvane {
 namespace platform {
 class Platform;
 }
-class VAzazuzoView;
+class BridgeView;
 
 // The navigation decision of every page view: commands on the "zod" scheme
 // are dispatched to plugins, and the engine's navigation rules are applied
@@ -18,12 +18,12 @@ class CBrowserWindow {
  public:
   explicit CBrowserWindow(platform::Platform& platform);
 
-  platform::PolicyDecision shouldStartLoad(VAzazuzoView* view,
+  platform::PolicyDecision shouldStartLoad(BridgeView* view,
                                            const platform::NavigationRequest& request);
 
   // The last rule: protected widgets keep their own history. Set once
   // windows exist; allows when unset.
-  std::function<platform::PolicyDecision(VAzazuzoView&, const platform::NavigationRequest&)>
+  std::function<platform::PolicyDecision(BridgeView&, const platform::NavigationRequest&)>
       protectedHistoryRule;
 
  private:

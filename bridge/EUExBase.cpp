@@ -5,8 +5,7 @@
 
 #include "base/AbsPath.h"
 #include "base/BUtility.h"
-#include "browser/BrowserServices.h"
-#include "browser/VAzazuzoView.h"
+#include "bridge/PluginHost.h"
 
 namespace corvane {
 
@@ -93,9 +92,9 @@ std::optional<std::string> EUExBase::absPath(const std::string& path,
   if (meBrwView_ == nullptr) {
     return std::nullopt;
   }
-  VAzazuzoView* view = meBrwView_;
+  PluginHost* view = meBrwView_;
   std::optional<std::string> resolved =
-      base::resolveAbsPath(path, view->curUrl(), [view] { return view->widgetPlace(); });
+      base::resolveAbsPath(path, view->currentUrl(), [view] { return view->widgetPlace(); });
   if (!resolved) {
     return std::nullopt;
   }
@@ -104,12 +103,10 @@ std::optional<std::string> EUExBase::absPath(const std::string& path,
 
 std::optional<std::string> EUExBase::admitPath(const std::string& path,
                                                base::PathAccess access) const {
-  const base::AppContainer* container =
-      meBrwView_ != nullptr ? meBrwView_->services().container : nullptr;
-  if (container == nullptr) {
+  if (meBrwView_ == nullptr) {
     return std::nullopt;
   }
-  return container->admit(path, access);
+  return meBrwView_->container().admit(path, access);
 }
 
 void EUExBase::evaluateInView(const std::string& script) const {

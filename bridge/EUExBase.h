@@ -10,7 +10,7 @@
 
 namespace corvane {
 
-class VAzazuzoView;
+class PluginHost;
 
 // Error kinds of the seven-digit error codes 1 PP MM EE.
 enum class ErrorKind {
@@ -37,7 +37,7 @@ enum DataType { kDataText = 0, kDataJson = 1, kDataInt = 2 };
 class EUExBase {
  public:
   // initWithBrwView: binds the plugin to the view whose script created it.
-  explicit EUExBase(VAzazuzoView* view) : meBrwView_(view) {}
+  explicit EUExBase(PluginHost* view) : meBrwView_(view) {}
   virtual ~EUExBase() = default;
   EUExBase(const EUExBase&) = delete;
   EUExBase& operator=(const EUExBase&) = delete;
@@ -68,14 +68,15 @@ class EUExBase {
   // A file-system path the plugin formed itself, when the page may reach it.
   std::optional<std::string> admitPath(const std::string& path, base::PathAccess access) const;
 
-  VAzazuzoView* meBrwView() const { return meBrwView_; }
+  // The page view the plugin serves (borrowed).
+  PluginHost* meBrwView() const { return meBrwView_; }
 
  protected:
   // Evaluates a line in the plugin's view, without waiting for a result.
   void evaluateInView(const std::string& script) const;
 
  private:
-  VAzazuzoView* meBrwView_;
+  PluginHost* meBrwView_;
 };
 
 // Base of concrete plugins: dispatches script methods through the table the

@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-EUExManager::EUExManager(VAzazuzoView* view, const PluginRegistry& registry)
+EUExManager::EUExManager(PluginHost* view, const PluginRegistry& registry)
     : eBrwView_(view), registry_(registry) {
   zodObjDict_.reserve(5);
 }

@@ -11,13 +11,13 @@
 namespace corvane {
 
 class PluginRegistry;
-class VAzazuzoView;
+class PluginHost;
 
 // The plugins of one page view, created on first use and kept for the life
 // of the view.
 class EUExManager {
  public:
-  EUExManager(VAzazuzoView* view, const PluginRegistry& registry);
+  EUExManager(PluginHost* view, const PluginRegistry& registry);
   ~EUExManager();
   EUExManager(const EUExManager&) = delete;
   EUExManager& operator=(const EUExManager&) = delete;
@@ -36,7 +36,7 @@ class EUExManager {
   size_t pluginCount() const { return zodObjDict_.size(); }
 
  private:
-  VAzazuzoView* eBrwView_;
+  PluginHost* eBrwView_;
   const PluginRegistry& registry_;
   // Kept in creation order; there are only ever a handful per view.
   std::vector<std::pair<std::string, std::unique_ptr<EUExBase>>> zodObjDict_;

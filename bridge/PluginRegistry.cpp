@@ -7,7 +7,7 @@ void PluginRegistry::registerClass(const std::string& className, Factory factory
 }
 
 std::unique_ptr<EUExBase> PluginRegistry::create(const std::string& className,
-                                                 VAzazuzoView* view) const {
+                                                 PluginHost* view) const {
   auto it = factories_.find(className);
   if (it == factories_.end()) {
     return nullptr;

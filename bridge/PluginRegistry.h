@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/EUExBase.h"
+#include "bridge/PluginHost.h"
 
 namespace corvane {
 
@@ -14,15 +15,15 @@ namespace corvane {
 // bound to a page view.
 class PluginRegistry {
  public:
-  using Factory = std::function<std::unique_ptr<EUExBase>(VAzazuzoView* view)>;
+  using Factory = std::function<std::unique_ptr<EUExBase>(PluginHost* view)>;
 
   void registerClass(const std::string& className, Factory factory);
   template <class Plugin>
   void registerClass(const std::string& className) {
-    registerClass(className, [](VAzazuzoView* view) { return std::make_unique<Plugin>(view); });
+    registerClass(className, [](PluginHost* view) { return std::make_unique<Plugin>(view); });
   }
   // Null when no class of that name is registered or creation failed.
-  std::unique_ptr<EUExBase> create(const std::string& className, VAzazuzoView* view) const;
+  std::unique_ptr<EUExBase> create(const std::string& className, PluginHost* view) const;
   bool contains(const std::string& className) const { return factories_.count(className) > 0; }
 
   // "zodWindow" → "EUExWindow": "EUEx" and the object name from its fourth

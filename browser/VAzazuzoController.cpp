@@ -62,8 +62,9 @@ VAzazuzoController::~VAzazuzoController() {
 }
 
 std::string VAzazuzoController::startImageName() const {
-  const bool tablet = BUtility::getDeviceVer().starts_with("iPad") ||
-                      services_.platform->deviceProfile().idiom == platform::DeviceIdiom::Tablet;
+  const bool tablet =
+      BUtility::getDeviceVer(services_.platform->deviceProfile()).starts_with("iPad") ||
+      services_.platform->deviceProfile().idiom == platform::DeviceIdiom::Tablet;
   std::optional<std::string> orientation;
   if (services_.bundleInfo) {
     orientation = services_.bundleInfo("UIInterfaceOrientation");
@@ -253,7 +254,13 @@ WidgetPtr VAzazuzoController::widgetOfView(const VAzazuzoView& view) const {
 }
 
 platform::PolicyDecision VAzazuzoController::keepProtectedHistory(
-    VAzazuzoView& view, const platform::NavigationRequest& request) {
+    BridgeView& bridgeView, const platform::NavigationRequest& request) {
+  // Every page view of the engine is a browser view.
+  auto* page = dynamic_cast<VAzazuzoView*>(&bridgeView);
+  if (page == nullptr) {
+    return platform::PolicyDecision::Allow;
+  }
+  VAzazuzoView& view = *page;
   const WidgetPtr widget = widgetOfView(view);
   if (!widget || widget->obfuscation != 1 || view.meBrwWnd == nullptr) {
     return platform::PolicyDecision::Allow;

@@ -17,6 +17,7 @@ class NativeWindow;
 }
 struct BrowserServices;
 class VAzazuzo;
+class BridgeView;
 class VAzazuzoMainFrame;
 class VAzazuzoView;
 class VAzazuzoWidgetContainer;
@@ -80,7 +81,7 @@ class VAzazuzoController {
   WidgetPtr widgetOfView(const VAzazuzoView& view) const;
   // Protected widgets keep their own history: a main-document load that is
   // not the current entry becomes a new entry. Always allows.
-  platform::PolicyDecision keepProtectedHistory(VAzazuzoView& view,
+  platform::PolicyDecision keepProtectedHistory(BridgeView& view,
                                                 const platform::NavigationRequest& request);
 
   // "componentStatusUpdate": the value under "showSpaceTag", when present.

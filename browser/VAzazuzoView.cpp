@@ -124,6 +124,44 @@ std::optional<WidgetPlace> VAzazuzoView::widgetPlace() const {
   return services_.widgetOfView(*this);
 }
 
+std::optional<std::string> VAzazuzoView::widgetAppId() const {
+  if (!mwWgt) {
+    return std::nullopt;
+  }
+  return mwWgt->appId;
+}
+
+platform::Rect VAzazuzoView::windowFrame() const {
+  return meBrwWnd != nullptr ? meBrwWnd->frame() : platform::Rect{};
+}
+
+bool VAzazuzoView::isInFrontWindow() const {
+  const BViewNode* container = meBrwWnd != nullptr ? meBrwWnd->superview() : nullptr;
+  return container != nullptr && !container->subviews().empty() &&
+         container->subviews().back() == meBrwWnd;
+}
+
+void VAzazuzoView::forbidRotate(bool forbid) {
+  if (meBrwCtrler == nullptr) {
+    return;
+  }
+  if (forbid) {
+    meBrwCtrler->mFlag |= kCtrlerFlagRotationLocked;
+  } else {
+    meBrwCtrler->mFlag &= ~kCtrlerFlagRotationLocked;
+  }
+}
+
+platform::Platform& VAzazuzoView::platform() const {
+  return *services_.platform;
+}
+
+const base::AppContainer& VAzazuzoView::container() const {
+  // Without a container the page reaches no files at all.
+  static const base::AppContainer nothing;
+  return services_.container != nullptr ? *services_.container : nothing;
+}
+
 void VAzazuzoView::loadZODScript() {
   if (services_.quorelJs != nullptr && !services_.quorelJs->empty()) {
     evaluateScript(*services_.quorelJs);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/WidgetPlace.h"
+#include "bridge/BridgeView.h"
 #include "browser/BViewNode.h"
 #include "platform/WebView.h"
 #include "widget/WWidget.h"
@@ -46,7 +47,7 @@ enum ViewFlag : unsigned {
 // One page view: a platform web view, its plugins and its page lifecycle.
 // Views leaving service are recycled through the reuse pool, so a view may
 // serve several roles in its life (see reset and initWithFrame).
-class VAzazuzoView : public BViewNode {
+class VAzazuzoView : public BViewNode, public BridgeView {
  public:
   // A page view of role `type` that belongs to no window yet.
   VAzazuzoView(BrowserServices& services, int type);
@@ -61,16 +62,16 @@ class VAzazuzoView : public BViewNode {
   void loadWithData(const std::string& html, const std::string& baseUrl) {
     webView_->loadHtml(html, baseUrl);
   }
-  void loadUrl(const std::string& url) { loadWithUrl(url); }
+  void loadUrl(const std::string& url) override { loadWithUrl(url); }
   void loadHtml(const std::string& html, const std::string& baseUrl) {
     loadWithData(html, baseUrl);
   }
   // Evaluates a line without reading its result; lines run in order.
-  void evaluateScript(const std::string& script);
+  void evaluateScript(const std::string& script) override;
   std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
   // The address of the current page ("" before the first load).
   std::string curUrl() const;
-  std::optional<WidgetPlace> widgetPlace() const;
+  std::optional<WidgetPlace> widgetPlace() const override;
   void loadZODScript();
 
   // Page lifecycle, driven by the web view's load events.
@@ -96,8 +97,23 @@ class VAzazuzoView : public BViewNode {
   void didShowKeyboard(const platform::Rect& keyboardBeginFrame);
   void didHideKeyboard();
 
+  // What plugins ask of their page view.
+  std::string currentUrl() const override { return curUrl(); }
+  std::optional<std::string> widgetAppId() const override;
+  platform::Rect windowFrame() const override;
+  platform::Rect viewFrame() const override { return frame(); }
+  void setViewHidden(bool hidden) override { setHidden(hidden); }
+  bool isInFrontWindow() const override;
+  void forbidRotate(bool forbid) override;
+  platform::Platform& platform() const override;
+  const base::AppContainer& container() const override;
+  bool opensOtherHostsOutside() const override {
+    return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
+  }
+  bool isWindowMainView() const override { return mType == kViewMain; }
+
   platform::WebView& webView() { return *webView_; }
-  EUExManager& meZOdManager() { return *manager_; }
+  EUExManager& meZOdManager() override { return *manager_; }
   BrowserServices& services() { return services_; }
 
   VAzazuzoController* meBrwCtrler = nullptr;

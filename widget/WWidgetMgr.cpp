@@ -65,14 +65,6 @@ bool sameVersion(const std::optional<std::string>& stored, const std::string& cu
   return stored.value_or(std::string()) == current;
 }
 
-std::optional<std::string> deviceIdentifier() {
-  std::string identifier = BUtility::getDeviceIdentifyNo();
-  if (identifier.empty()) {
-    return std::nullopt;
-  }
-  return identifier;
-}
-
 // The entries every stored record adds to what its "config.xml" says.
 void addRecordEntries(ConfigDict& dictionary, const std::optional<std::string>& platformId,
                       const std::string& widgetPath, int wgtType) {
@@ -144,7 +136,7 @@ void WWidgetMgr::loadMainWidget() {
 }
 
 void WWidgetMgr::initMainWidget() {
-  const WidgetFolders folders = WidgetFolders::fromEngine();
+  const WidgetFolders folders = engineFolders();
   WidgetSQL registry = openRegistry(folders);
   const std::string configPath =
       joined(joined(folders.resourceFolder, kMainWidgetFolder), kConfigFile);
@@ -227,7 +219,7 @@ void WWidgetMgr::createTmpFolder() const {
 }
 
 std::string WWidgetMgr::curWidgetPath(const WWidget& widget) const {
-  const std::string folder = dataFolderOf(widget, WidgetFolders::fromEngine());
+  const std::string folder = dataFolderOf(widget, engineFolders());
   if (!folder.empty()) {
     ensureFolder(folder);
   }
@@ -241,7 +233,7 @@ WidgetPtr WWidgetMgr::wgtDataByAppId(const std::string& appId) {
   if (const auto cached = wgtDict_.find(appId); cached != wgtDict_.end()) {
     return cached->second;
   }
-  const WidgetFolders folders = WidgetFolders::fromEngine();
+  const WidgetFolders folders = engineFolders();
   WidgetSQL registry = openRegistry(folders);
   const auto rows = registry.selectWgtByAppId(appId);
   const std::string relativeFolder = joined(kSubWidgetsFolder, appId);
@@ -278,7 +270,7 @@ WidgetPtr WWidgetMgr::wgtPluginDataByAppId(const std::string& appId, const WWidg
   addRecordEntries(*dictionary, corvaneID(), widgetFolder, kWgtTypePlugin);
   WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
 
-  const WidgetFolders folders = WidgetFolders::fromEngine();
+  const WidgetFolders folders = engineFolders();
   if (folders.urlForm == LocalUrlForm::FileUrl) {
     if (widget->indexUrl && !widget->indexUrl->starts_with("http://")) {
       widget->indexUrl = "file://" + *widget->indexUrl;
@@ -295,7 +287,7 @@ WidgetPtr WWidgetMgr::wgtPluginDataByAppId(const std::string& appId, const WWidg
 
 bool WWidgetMgr::removeWgtByAppId(const std::string& appId) {
   wgtDict_.erase(appId);
-  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  WidgetSQL registry = openRegistry(engineFolders());
   if (registry.selectWgtByAppId(appId).empty()) {
     return false;
   }
@@ -303,7 +295,7 @@ bool WWidgetMgr::removeWgtByAppId(const std::string& appId) {
 }
 
 void WWidgetMgr::loadAllWidget() const {
-  const WidgetFolders folders = WidgetFolders::fromEngine();
+  const WidgetFolders folders = engineFolders();
   const std::string appFolder = joined(folders.documentsFolder, kWidgetAppFolder);
   std::error_code error;
   if (!fs::exists(appFolder, error)) {
@@ -346,7 +338,7 @@ void WWidgetMgr::loadAllWidget() const {
 
 int WWidgetMgr::widgetNumber() {
   loadAllWidget();
-  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  WidgetSQL registry = openRegistry(engineFolders());
   wgtArr_ = registry.selectWgtByType(kWgtTypeWidgetApp);
   return static_cast<int>(wgtArr_.size());
 }
@@ -359,18 +351,38 @@ WidgetPtr WWidgetMgr::wgtDataByID(int index) const {
 }
 
 bool WWidgetMgr::writeWgtToDB(WWidget& widget, CreateTab createTab) {
-  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  WidgetSQL registry = openRegistry(engineFolders());
   return storeRecord(registry, widget, createTab);
 }
 
 std::optional<std::string> WWidgetMgr::corvaneID() const {
-  WidgetSQL registry = openRegistry(WidgetFolders::fromEngine());
+  WidgetSQL registry = openRegistry(engineFolders());
   return registry.corvaneId();
 }
 
 bool WWidgetMgr::isHaveCorvaneId() const {
   const auto platformId = corvaneID();
   return platformId && !platformId->empty();
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+const platform::DeviceProfile& WWidgetMgr::device() const {
+  static const platform::DeviceProfile phone;
+  return device_ != nullptr ? *device_ : phone;
+}
+
+std::optional<std::string> WWidgetMgr::deviceIdentifier() const {
+  if (device().deviceIdentifier.empty()) {
+    return std::nullopt;
+  }
+  return device().deviceIdentifier;
+}
+
+WidgetFolders WWidgetMgr::engineFolders() const {
+  return WidgetFolders::fromEngine(device());
 }
 
 }  // namespace corvane

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DeviceProfile.h"
 #include "widget/WWidget.h"
+#include "widget/WidgetPaths.h"
 
 namespace corvane {
 
@@ -33,6 +35,9 @@ class WWidgetMgr {
   WWidgetMgr& operator=(const WWidgetMgr&) = delete;
 
   // --- Settings, given by the engine before loadMainWidget -----------------
+  // The device the engine presents (borrowed; a default phone when unset):
+  // its identifier goes into every record.
+  void setDeviceProfile(const platform::DeviceProfile* device) { device_ = device; }
   // The app-center server's base address (scheme and host) that the two
   // app-center pages start from.
   void setAppCenterBaseUrl(std::string baseUrl) { appCenterBaseUrl_ = std::move(baseUrl); }
@@ -87,6 +92,11 @@ class WWidgetMgr {
   bool isHaveCorvaneId() const;
 
  private:
+  const platform::DeviceProfile& device() const;
+  std::optional<std::string> deviceIdentifier() const;
+  // The engine's folders, and the form local addresses take on this device.
+  WidgetFolders engineFolders() const;
+
   void initMainWidget();
   void createReqFolder() const;
   void unZipNormal() const;
@@ -102,6 +112,7 @@ class WWidgetMgr {
   std::map<std::string, WidgetPtr> wgtDict_;
   // The widgets of the widget-app folder as last listed by widgetNumber.
   std::vector<WidgetPtr> wgtArr_;
+  const platform::DeviceProfile* device_ = nullptr;
 };
 
 }  // namespace corvane

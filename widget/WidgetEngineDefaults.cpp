@@ -7,17 +7,17 @@
 
 namespace corvane {
 
-WidgetFolders WidgetFolders::fromEngine() {
+WidgetFolders WidgetFolders::fromEngine(const platform::DeviceProfile& device) {
   return WidgetFolders{
       .resourceFolder = BUtility::getResPath(""),
       .documentsFolder = BUtility::getDocumentsPath(""),
-      .urlForm = BUtility::isSimulator() ? LocalUrlForm::PlainPath : LocalUrlForm::FileUrl,
+      .urlForm = BUtility::isSimulator(device) ? LocalUrlForm::PlainPath : LocalUrlForm::FileUrl,
   };
 }
 
-WidgetSQL WidgetSQL::forEngine() {
+WidgetSQL WidgetSQL::forEngine(const platform::DeviceProfile& device) {
   return WidgetSQL(
-      WidgetFolders::fromEngine(),
+      WidgetFolders::fromEngine(device),
       Logs{.engineLog = [](const std::string& line) { BUtility::writeLog(line); }, .debugLog = {}});
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/DeviceProfile.h"
 #include "widget/WWidget.h"
 
 namespace corvane {
@@ -17,8 +18,8 @@ struct WidgetFolders {
   std::string documentsFolder;  // every other stored widget path is relative to it
   LocalUrlForm urlForm = LocalUrlForm::FileUrl;
 
-  // The engine's own folders and form, from the process-wide utilities.
-  static WidgetFolders fromEngine();
+  // The engine's own folders, and the form local addresses take on `device`.
+  static WidgetFolders fromEngine(const platform::DeviceProfile& device);
 };
 
 // Turns the stored, relative paths of `widget` into the ones used at run

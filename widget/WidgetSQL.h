@@ -44,7 +44,7 @@ class WidgetSQL {
 
   explicit WidgetSQL(WidgetFolders folders, Logs logs = {});
   // Anchored at the engine's folders, logging to the engine log.
-  static WidgetSQL forEngine();
+  static WidgetSQL forEngine(const platform::DeviceProfile& device);
 
   ~WidgetSQL();
   WidgetSQL(WidgetSQL&&) noexcept;

@@ -2,19 +2,15 @@
 
 #include <optional>
 
-#include "browser/BrowserServices.h"
-#include "browser/VAzazuzoView.h"
+#include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 
 namespace corvane {
 
 namespace {
 
-platform::Clipboard* clipboardOf(VAzazuzoView* view) {
-  if (view == nullptr || view->services().platform == nullptr) {
-    return nullptr;
-  }
-  return view->services().platform->clipboard();
+platform::Clipboard* clipboardOf(PluginHost* view) {
+  return view != nullptr ? view->platform().clipboard() : nullptr;
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include "base/BUtility.h"
-#include "browser/BrowserServices.h"
-#include "browser/VAzazuzoView.h"
+#include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/filemgr/File.h"
 #include "plugins/filemgr/NumericArgument.h"
@@ -278,8 +277,7 @@ void EUExFileMgr::isFileExistByID(const std::vector<std::string>& args) {
 // --- Explorer ---------------------------------------------------------------------
 
 void EUExFileMgr::explorer(const std::vector<std::string>& args) {
-  platform::Platform* system = meBrwView() ? meBrwView()->services().platform : nullptr;
-  platform::FileExplorerUi* ui = system ? system->fileExplorer() : nullptr;
+  platform::FileExplorerUi* ui = meBrwView() ? meBrwView()->platform().fileExplorer() : nullptr;
   if (ui == nullptr) {
     jsFailedWithOpId(0, kPluginNumber, kExplorer, ErrorKind::NotSupported);
     return;

@@ -22,7 +22,6 @@
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoView.h"
-#include "platform/Reachability.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "plugins/BuiltinPlugins.h"
 #include "support/TempDir.h"
@@ -470,16 +469,9 @@ TEST_F(StoragePluginsE2eTest, TheBrowserButtonsReportAndAnEmptyFolderShowsABlank
 namespace corvane::e2e {
 namespace {
 
-// The device counts as online, so that pages over http are shown.
-struct Online : platform::Reachability {
-  bool isConnected() const override { return true; }
-};
-
 // A page from another host gets the page script like every page; what it
 // can reach is still only the application's own folders.
 TEST_F(StoragePluginsE2eTest, APageServedOverHttpCannotLeaveTheApplication) {
-  Online online;
-  BUtility::setPlatformServices(&online, nullptr);
   testing::TempDir outside;
   writeFile(outside / "secret.txt", "secret");
   writeFile(outside / "folder" / "keep.txt", "keep");
@@ -519,7 +511,6 @@ TEST_F(StoragePluginsE2eTest, APageServedOverHttpCannotLeaveTheApplication) {
     </script></body></html>)");
   view->loadUrl(server.url("/page.html"));
   const std::string result = pageResult();
-  BUtility::setPlatformServices(nullptr, nullptr);
 
   EXPECT_EQ(result, "open:1 open:1 delete:1 delete:1 delete:1 unzip:1 open:0");
   EXPECT_EQ(readFile(outside / "secret.txt"), "secret");

@@ -67,7 +67,6 @@ class WindowTransitionE2eTest : public ::testing::Test {
     BUtility::setQuorelDocument(folder / "home" / "Documents");
     BUtility::setResourcePath(bundle);
     BUtility::setQuorelDevMode("NO");
-    BUtility::setPlatformServices(&gtkPlatform().reachability(), &gtkPlatform().deviceProfile());
     services.platform = &gtkPlatform();
     services.plugins = &registry;
     services.quorelJs = &quorelJs;
@@ -76,13 +75,12 @@ class WindowTransitionE2eTest : public ::testing::Test {
   ~WindowTransitionE2eTest() override {
     ctrler.reset();
     drainMainContext();
-    BUtility::setPlatformServices(nullptr, nullptr);
   }
 
   void SetUp() override {
     ctrler = std::make_unique<VAzazuzoController>(services, gtkPlatform().window());
     ctrler->setMwWgtMgr(&mgr);
-    decider.protectedHistoryRule = [this](VAzazuzoView& view,
+    decider.protectedHistoryRule = [this](BridgeView& view,
                                           const platform::NavigationRequest& request) {
       return ctrler->keepProtectedHistory(view, request);
     };

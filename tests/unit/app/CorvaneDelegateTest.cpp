@@ -37,8 +37,7 @@ class CorvaneDelegateTest : public ::testing::Test {
     EXPECT_TRUE(BUtility::AESEncryptFile((folder / "zod-plain.js").string(),
                                          (bundle / "zod" / "zod.js").string()));
     std::filesystem::create_directories(folder / "home" / "tmp");
-    delegate = std::make_unique<CorvaneDelegate>(platform,
-                                                 EngineFolders{folder / "home", bundle});
+    delegate = std::make_unique<CorvaneDelegate>(platform, EngineFolders{folder / "home", bundle});
   }
 
   platform::test::TestWebView& front() {
@@ -116,13 +115,12 @@ TEST_F(CorvaneDelegateTest, PushPayloadsKeepOnlyTheirUserInfo) {
 class FakePayment : public PaymentUrlHandler {
  public:
   std::optional<PaymentResult> parse(const std::string& url) override {
-    if (url.find("safepay") == std::string::npos) return std::nullopt;
+    if (url.find("safepay") == std::string::npos)
+      return std::nullopt;
     return PaymentResult{code, "data", "signature", "it's done"};
   }
   std::optional<std::string> getPayPublicRsaKey() override { return key; }
-  bool verify(const std::string&, const std::string&, const std::string&) override {
-    return valid;
-  }
+  bool verify(const std::string&, const std::string&, const std::string&) override { return valid; }
   int code = 9000;
   std::optional<std::string> key = "key";
   bool valid = true;
@@ -156,7 +154,6 @@ TEST_F(CorvaneDelegateTest, PaymentAnswersBecomeAStatusEvent) {
 
 TEST_F(CorvaneDelegateTest, OldSystemsAreSingleTask) {
   // Not launched: the device facts must come from this test's platform.
-  BUtility::setPlatformServices(&platform.network, &platform.profile);
   platform.profile.systemVersion = "3.1.3";
   EXPECT_TRUE(delegate->isSingleTask());
   platform.profile.systemVersion = "6.1";

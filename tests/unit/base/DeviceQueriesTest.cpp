@@ -15,38 +15,27 @@ namespace fs = std::filesystem;
 using platform::DeviceIdiom;
 using platform::DeviceProfile;
 
-// Sets the device profile for one test and removes it afterwards.
-class WithProfile {
- public:
-  explicit WithProfile(DeviceProfile profile) : profile_(std::move(profile)) {
-    BUtility::setPlatformServices(nullptr, &profile_);
-  }
-  ~WithProfile() { BUtility::setPlatformServices(nullptr, nullptr); }
-
- private:
-  DeviceProfile profile_;
-};
-
 TEST(DeviceQueries, DefaultProfileIsASmallPhone) {
-  EXPECT_EQ(BUtility::getScreenWidth(), 320);
-  EXPECT_EQ(BUtility::getScreenHeight(), 460);
-  EXPECT_EQ(BUtility::getScreenWAndH(), "320*480");
-  EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(), 6.1);
-  EXPECT_EQ(BUtility::getDeviceVer(), "iPhone");
-  EXPECT_FALSE(BUtility::isIpad());
-  EXPECT_FALSE(BUtility::isSimulator());
+  const DeviceProfile set;
+  EXPECT_EQ(BUtility::getScreenWidth(set), 320);
+  EXPECT_EQ(BUtility::getScreenHeight(set), 460);
+  EXPECT_EQ(BUtility::getScreenWAndH(set), "320*480");
+  EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(set), 6.1);
+  EXPECT_EQ(BUtility::getDeviceVer(set), "iPhone");
+  EXPECT_FALSE(BUtility::isIpad(set));
+  EXPECT_FALSE(BUtility::isSimulator(set));
 }
 
 TEST(DeviceQueries, AnswersFromTheProfile) {
-  WithProfile set(DeviceProfile{"iPad3,1", "10.3.1", 768, 1024, 20, DeviceIdiom::Tablet, "id-1"});
-  EXPECT_EQ(BUtility::platform(), "iPad3,1");
-  EXPECT_EQ(BUtility::getDeviceVer(), "iPad3,1");
-  EXPECT_EQ(BUtility::getScreenWidth(), 768);
-  EXPECT_EQ(BUtility::getScreenHeight(), 1004);
-  EXPECT_EQ(BUtility::getScreenWAndH(), "768*1024");
+  const DeviceProfile set{"iPad3,1", "10.3.1", 768, 1024, 20, DeviceIdiom::Tablet, "id-1"};
+  EXPECT_EQ(BUtility::platform(set), "iPad3,1");
+  EXPECT_EQ(BUtility::getDeviceVer(set), "iPad3,1");
+  EXPECT_EQ(BUtility::getScreenWidth(set), 768);
+  EXPECT_EQ(BUtility::getScreenHeight(set), 1004);
+  EXPECT_EQ(BUtility::getScreenWAndH(set), "768*1024");
   // Only "10." is read.
-  EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(), 10.0);
-  EXPECT_EQ(BUtility::getDeviceIdentifyNo(), "id-1");
+  EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(set), 10.0);
+  EXPECT_EQ(BUtility::getDeviceIdentifyNo(set), "id-1");
 }
 
 TEST(DeviceQueries, TabletAndSimulatorDetection) {
@@ -65,9 +54,9 @@ TEST(DeviceQueries, TabletAndSimulatorDetection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile.model + " " + std::to_string(c.profile.screenWidth));
-    WithProfile set(c.profile);
-    EXPECT_EQ(BUtility::isIpad(), c.ipad);
-    EXPECT_EQ(BUtility::isSimulator(), c.simulator);
+    const DeviceProfile& set = c.profile;
+    EXPECT_EQ(BUtility::isIpad(set), c.ipad);
+    EXPECT_EQ(BUtility::isSimulator(set), c.simulator);
   }
 }
 

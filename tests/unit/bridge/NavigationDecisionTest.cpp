@@ -26,9 +26,9 @@ TEST_F(NavigationDecisionTest, FramesAndOtherViewsAreAllowedUntouched) {
   harness.platform.network.connected = false;
   web().clearEvaluated();
   // A frame loading http while offline is allowed: the offline page is only for main documents.
-  EXPECT_EQ(web().requestNavigation("http://h/frame.html", NavigationType::Other,
-                                    "file:///page.html"),
-            PolicyDecision::Allow);
+  EXPECT_EQ(
+      web().requestNavigation("http://h/frame.html", NavigationType::Other, "file:///page.html"),
+      PolicyDecision::Allow);
   EXPECT_TRUE(web().evaluated().empty());
 
   VAzazuzoView popover(harness.services, kViewPopover);
@@ -71,7 +71,7 @@ TEST_F(NavigationDecisionTest, OtherHostsLeaveTheApplicationWhenTheViewAsks) {
 
 TEST_F(NavigationDecisionTest, TheLastRuleDecidesMainDocumentLoads) {
   int asked = 0;
-  harness.decider.protectedHistoryRule = [&](VAzazuzoView&, const platform::NavigationRequest& r) {
+  harness.decider.protectedHistoryRule = [&](BridgeView&, const platform::NavigationRequest& r) {
     ++asked;
     return r.url.ends_with("blocked.html") ? PolicyDecision::Cancel : PolicyDecision::Allow;
   };

@@ -48,22 +48,18 @@ class BrowserFixture : public ::testing::Test {
     BUtility::setQuorelDocument(folder / "home" / "Documents");
     BUtility::setResourcePath(bundle);
     BUtility::setQuorelDevMode("NO");
-    BUtility::setPlatformServices(&platform.network, &platform.profile);
     registry.registerClass<EUExEcho>("EUExEcho");
     services.platform = &platform;
     services.plugins = &registry;
     services.quorelJs = &quorelJs;
     services.navigationDelegate = &decider;
   }
-  ~BrowserFixture() override {
-    ctrler.reset();
-    BUtility::setPlatformServices(nullptr, nullptr);
-  }
+  ~BrowserFixture() override { ctrler.reset(); }
 
   void start() {
     ctrler = std::make_unique<VAzazuzoController>(services, platform.window());
     ctrler->setMwWgtMgr(&mgr);
-    decider.protectedHistoryRule = [this](VAzazuzoView& view,
+    decider.protectedHistoryRule = [this](BridgeView& view,
                                           const platform::NavigationRequest& request) {
       return ctrler->keepProtectedHistory(view, request);
     };

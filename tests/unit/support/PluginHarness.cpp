@@ -37,7 +37,6 @@ PluginHarness::PluginHarness() {
   BUtility::setHomePath(home_.path());
   BUtility::setQuorelDocument(documents());
   BUtility::setResourcePath(bundle());
-  BUtility::setPlatformServices(&platform.network, &platform.profile);
 
   container = base::AppContainer::forEngine(home_.path(), bundle(), bundle() / "widget");
   services.platform = &platform;
@@ -57,7 +56,6 @@ PluginHarness::PluginHarness() {
 
 PluginHarness::~PluginHarness() {
   view.reset();
-  BUtility::setPlatformServices(nullptr, nullptr);
 }
 
 platform::test::TestWebView& PluginHarness::web() {

@@ -48,13 +48,9 @@ class WWidgetMgrTest : public ::testing::Test {
     BUtility::setResourcePath(res());
     BUtility::setQuorelDevMode("NO");
     profile.deviceIdentifier = "device-7";
-    BUtility::setPlatformServices(nullptr, &profile);
     writeMainConfig("1.0");
   }
-  ~WWidgetMgrTest() override {
-    BUtility::setQuorelDevMode("NO");
-    BUtility::setPlatformServices(nullptr, nullptr);
-  }
+  ~WWidgetMgrTest() override { BUtility::setQuorelDevMode("NO"); }
 
   fs::path docs() const { return dir / "Documents"; }
   fs::path res() const { return dir / "Corvane.app"; }
@@ -93,6 +89,7 @@ class WWidgetMgrTest : public ::testing::Test {
 
 TEST_F(WWidgetMgrTest, FirstLaunchStoresRelativeRowAndUsesAbsolutePaths) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   EXPECT_EQ(manager.mainWidget(), nullptr) << "absent before loading";
 
   const WidgetPtr main = loadedMain(manager);
@@ -117,6 +114,7 @@ TEST_F(WWidgetMgrTest, FirstLaunchStoresRelativeRowAndUsesAbsolutePaths) {
 TEST_F(WWidgetMgrTest, UnchangedVersionReusesTheStoredRow) {
   {
     WWidgetMgr first;
+    first.setDeviceProfile(&profile);
     ASSERT_NE(loadedMain(first), nullptr);
   }
   // Marks that only the stored row carries: a rewrite from "config.xml"
@@ -124,11 +122,14 @@ TEST_F(WWidgetMgrTest, UnchangedVersionReusesTheStoredRow) {
   ASSERT_TRUE(registry().updateSql("update wgtTab set widgetName=? where wgtType=1", {"kept"}));
   writeSubConfig("20001", "1.0");
   WWidgetMgr installer;
+  installer.setDeviceProfile(&profile);
   installer.loadMainWidget();
   ASSERT_NE(installer.wgtDataByAppId("20001"), nullptr);
   const std::string mainRowId = stored("select 0, id from wgtTab where wgtType=1");
 
   WWidgetMgr second;
+
+  second.setDeviceProfile(&profile);
   const WidgetPtr main = loadedMain(second);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->widgetName, "kept");
@@ -140,6 +141,7 @@ TEST_F(WWidgetMgrTest, UnchangedVersionReusesTheStoredRow) {
 
 TEST_F(WWidgetMgrTest, ChangedVersionDropsAllRowsAndWritesTheMainRowAnew) {
   WWidgetMgr first;
+  first.setDeviceProfile(&profile);
   first.loadMainWidget();
   writeSubConfig("20001", "1.0");
   ASSERT_NE(first.wgtDataByAppId("20001"), nullptr);
@@ -147,6 +149,7 @@ TEST_F(WWidgetMgrTest, ChangedVersionDropsAllRowsAndWritesTheMainRowAnew) {
 
   writeMainConfig("2.0");
   WWidgetMgr second;
+  second.setDeviceProfile(&profile);
   const WidgetPtr main = loadedMain(second);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->ver, "2.0");
@@ -161,10 +164,13 @@ TEST_F(WWidgetMgrTest, MainWidgetWithoutVersionIsNotRewrittenAtEveryStart) {
   writeFile(res() / "widget" / "config.xml",
             "<widget appId=\"10001\"><content src=\"index.html\"/></widget>");
   WWidgetMgr first;
+  first.setDeviceProfile(&profile);
   first.loadMainWidget();
   ASSERT_TRUE(registry().updateSql("update wgtTab set widgetName=? where wgtType=1", {"kept"}));
 
   WWidgetMgr second;
+
+  second.setDeviceProfile(&profile);
   const WidgetPtr main = loadedMain(second);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->widgetName, "kept");
@@ -185,6 +191,7 @@ TEST_F(WWidgetMgrTest, MySpaceShowsBothEntriesUnlessTurnedOff) {
     // A new version each time, so that the row is written from the file.
     writeMainConfig("v" + std::to_string(++launch), c.element);
     WWidgetMgr manager;
+    manager.setDeviceProfile(&profile);
     const WidgetPtr main = loadedMain(manager);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->showMySpace, c.expected);
@@ -195,6 +202,7 @@ TEST_F(WWidgetMgrTest, MySpaceShowsBothEntriesUnlessTurnedOff) {
 
 TEST_F(WWidgetMgrTest, LoadingPreparesTheDocumentsFolders) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   manager.loadMainWidget();
   const fs::path data = docs() / "apps" / kMainAppId;
   for (const char* name : {"video", "audio", "photo", "myspace"}) {
@@ -210,6 +218,7 @@ TEST_F(WWidgetMgrTest, LoadingPreparesTheDocumentsFolders) {
 
 TEST_F(WWidgetMgrTest, AppCenterPagesStartFromTheConfiguredServerAndAreNotStored) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   manager.setAppCenterBaseUrl("http://apps.example");
   manager.loadMainWidget();
 
@@ -236,6 +245,7 @@ TEST_F(WWidgetMgrTest, DevelopmentModeUnpacksTheSampleOnceInsteadOfAppCenterPage
 
   const fs::path unpacked = docs() / "corvane" / "widgetapp" / "hiQuorel" / "config.xml";
   WWidgetMgr first;
+  first.setDeviceProfile(&profile);
   first.loadMainWidget();
   EXPECT_EQ(readFile(unpacked), configXml("hi", "1.0"));
   EXPECT_EQ(first.wgtDataByAppId(WWidgetMgr::kLoginAppId), nullptr);
@@ -244,6 +254,7 @@ TEST_F(WWidgetMgrTest, DevelopmentModeUnpacksTheSampleOnceInsteadOfAppCenterPage
   // An unpacked sample is the user's to change.
   writeFile(unpacked, configXml("hi", "edited"));
   WWidgetMgr second;
+  second.setDeviceProfile(&profile);
   second.loadMainWidget();
   EXPECT_EQ(readFile(unpacked), configXml("hi", "edited"));
 }
@@ -251,10 +262,12 @@ TEST_F(WWidgetMgrTest, DevelopmentModeUnpacksTheSampleOnceInsteadOfAppCenterPage
 TEST_F(WWidgetMgrTest, SubWidgetIsBuiltOnceAndReReadWhenItsVersionChanges) {
   {
     WWidgetMgr setup;
+    setup.setDeviceProfile(&profile);
     setup.loadMainWidget();
   }
   writeSubConfig("20001", "1.0");
   WWidgetMgr first;
+  first.setDeviceProfile(&profile);
   const WidgetPtr built = first.wgtDataByAppId("20001");
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->wgtType, kWgtTypeSub);
@@ -271,6 +284,7 @@ TEST_F(WWidgetMgrTest, SubWidgetIsBuiltOnceAndReReadWhenItsVersionChanges) {
 
   // The next run sees the new version and refreshes the same row.
   WWidgetMgr second;
+  second.setDeviceProfile(&profile);
   const WidgetPtr reread = second.wgtDataByAppId("20001");
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->ver, "2.0");
@@ -283,6 +297,7 @@ TEST_F(WWidgetMgrTest, SubWidgetIsBuiltOnceAndReReadWhenItsVersionChanges) {
   ASSERT_TRUE(registry().updateSql("update wgtTab set widgetName=? where appId=?",
                                    {"from the row", "20001"}));
   WWidgetMgr third;
+  third.setDeviceProfile(&profile);
   const WidgetPtr fromRow = third.wgtDataByAppId("20001");
   ASSERT_NE(fromRow, nullptr);
   EXPECT_EQ(fromRow->widgetName, "from the row");
@@ -291,6 +306,7 @@ TEST_F(WWidgetMgrTest, SubWidgetIsBuiltOnceAndReReadWhenItsVersionChanges) {
 
 TEST_F(WWidgetMgrTest, SubWidgetWithoutFilesFallsBackToItsRowOrAbsent) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   manager.loadMainWidget();
   EXPECT_EQ(manager.wgtDataByAppId("20002"), nullptr);
 
@@ -299,6 +315,8 @@ TEST_F(WWidgetMgrTest, SubWidgetWithoutFilesFallsBackToItsRowOrAbsent) {
   fs::remove_all(docs() / "widgets" / "20002");
 
   WWidgetMgr later;
+
+  later.setDeviceProfile(&profile);
   const WidgetPtr stale = later.wgtDataByAppId("20002");
   ASSERT_NE(stale, nullptr);
   EXPECT_EQ(stale->ver, "1.0");
@@ -311,6 +329,7 @@ TEST_F(WWidgetMgrTest, SubWidgetWithoutFilesFallsBackToItsRowOrAbsent) {
 
 TEST_F(WWidgetMgrTest, RemovingForgetsTheWidgetAndItsRows) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   manager.loadMainWidget();
   writeSubConfig("20003", "1.0");
   const WidgetPtr before = manager.wgtDataByAppId("20003");
@@ -329,6 +348,7 @@ TEST_F(WWidgetMgrTest, RemovingForgetsTheWidgetAndItsRows) {
 
 TEST_F(WWidgetMgrTest, WidgetNumberCountsOnlyVisibleEntriesWithAConfig) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   const fs::path apps = docs() / "corvane" / "widgetapp";
   EXPECT_EQ(manager.widgetNumber(), 0);
   EXPECT_TRUE(fs::is_directory(apps)) << "a missing folder is created";
@@ -359,6 +379,7 @@ TEST_F(WWidgetMgrTest, WidgetNumberCountsOnlyVisibleEntriesWithAConfig) {
 
 TEST_F(WWidgetMgrTest, CurWidgetPathCreatesTheDataFolder) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   WWidget main;
   main.wgtType = kWgtTypeMain;
   main.appId = "30003";
@@ -378,6 +399,7 @@ TEST_F(WWidgetMgrTest, CurWidgetPathCreatesTheDataFolder) {
 
 TEST_F(WWidgetMgrTest, PluginWidgetsReadFromTheirFolderAndKeepDataWithTheirHost) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   const WidgetPtr main = loadedMain(manager);
   ASSERT_NE(main, nullptr);
   writeFile(res() / "widget" / "plugin" / "p1" / "config.xml", configXml("p1", "1.0"));
@@ -405,6 +427,7 @@ TEST_F(WWidgetMgrTest, PluginWidgetsReadFromTheirFolderAndKeepDataWithTheirHost)
 
 TEST_F(WWidgetMgrTest, AppIdsThatLeaveTheirFolderAreRefused) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   const WidgetPtr main = loadedMain(manager);
   ASSERT_NE(main, nullptr);
   // Configurations waiting wherever an escaping id would lead; the main
@@ -430,6 +453,7 @@ TEST_F(WWidgetMgrTest, AppIdsThatLeaveTheirFolderAreRefused) {
 
 TEST_F(WWidgetMgrTest, WriteWgtToDBRefreshesTheRowOfItsAppIdOrAddsOne) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   WWidget record;
   record.appId = "40004";
   record.ver = "1";
@@ -447,6 +471,7 @@ TEST_F(WWidgetMgrTest, WriteWgtToDBRefreshesTheRowOfItsAppIdOrAddsOne) {
 
 TEST_F(WWidgetMgrTest, StoredPlatformIdIsReportedAndGivenToNewRecords) {
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   EXPECT_FALSE(manager.isHaveCorvaneId());
   EXPECT_EQ(manager.corvaneID(), std::nullopt);
 
@@ -476,6 +501,7 @@ TEST(WWidgetMgrSettingsTest, EngineVersionIsAbsentUnlessGiven) {
 TEST_F(WWidgetMgrTest, MissingMainWidgetLeavesNothingToShow) {
   fs::remove(res() / "widget" / "config.xml");
   WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
   manager.loadMainWidget();
   EXPECT_EQ(manager.mainWidget(), nullptr);
   EXPECT_EQ(rowCount(), "<absent>") << "no table without a main widget";

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "bridge/PluginHost.h"
+
+namespace corvane {
+
+class EUExManager;
+
+// A page view as its navigation decision sees it: a plugin host with the
+// plugins of its page and the traits the navigation rules ask about.
+class BridgeView : public PluginHost {
+ public:
+  virtual EUExManager& meZOdManager() = 0;
+  // Set for views opened with the option to send other hosts' pages to the
+  // system.
+  virtual bool opensOtherHostsOutside() const = 0;
+  // True for the main view of a window (not a strip, popover or ad).
+  virtual bool isWindowMainView() const = 0;
+  // Loads an address in place of the one being decided.
+  virtual void loadUrl(const std::string& url) = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/AppContainer.h"
+#include "base/WidgetPlace.h"
+#include "platform/NativeWindow.h"
+
+namespace corvane {
+
+namespace platform {
+class Platform;
+}
+
+// What a plugin may ask of the page view whose script created it: script in
+// that page, the page's address and widget, its window, and the engine's
+// services. The browser's page view implements it; plugins only borrow it.
+class PluginHost {
+ public:
+  virtual ~PluginHost() = default;
+
+  // --- The page ---------------------------------------------------------------
+  // Evaluates a line without reading a result; lines run in the order sent.
+  virtual void evaluateScript(const std::string& script) = 0;
+  // The address of the current page ("" before the first load).
+  virtual std::string currentUrl() const = 0;
+  // The widget the page belongs to, as path resolution needs it.
+  virtual std::optional<WidgetPlace> widgetPlace() const = 0;
+  // The app id of the page's widget; absent when the page has none.
+  virtual std::optional<std::string> widgetAppId() const = 0;
+
+  // --- Its window ---------------------------------------------------------------
+  // The frame of the view's window; zero when it is in none.
+  virtual platform::Rect windowFrame() const = 0;
+  virtual platform::Rect viewFrame() const = 0;
+  virtual void setViewHidden(bool hidden) = 0;
+  // True when the view's window is the front-most of its container.
+  virtual bool isInFrontWindow() const = 0;
+  // Keeps the screen from rotating while `forbid` holds.
+  virtual void forbidRotate(bool forbid) = 0;
+
+  // --- The engine's services ------------------------------------------------------
+  virtual platform::Platform& platform() const = 0;
+  // The folders page script may reach.
+  virtual const base::AppContainer& container() const = 0;
+
+ protected:
+  PluginHost() = default;
+  PluginHost(const PluginHost&) = default;
+  PluginHost& operator=(const PluginHost&) = default;
+};
+
+}  // namespace corvane
