@@ -186,7 +186,7 @@ bool VAzazuzoController::shouldAutorotateToInterfaceOrientation(int orientation)
       (above->meBottomSlibingBrwView->mFlag & kViewFlagKeyboardMovedToo) != 0) {
     return false;
   }
-  if ((mFlag & kCtrlerFlagRotationLocked) != 0) {
+  if (rotationLocked()) {
     return false;
   }
   if (meBrwMainFrm_ && meBrwMainFrm_->mSBWndVisible) {
@@ -251,6 +251,15 @@ WidgetPtr VAzazuzoController::widgetOfView(const VAzazuzoView& view) const {
     }
   }
   return mwWgtMgr_ != nullptr ? mwWgtMgr_->mainWidget() : nullptr;
+}
+
+bool VAzazuzoController::finishOpeningWindow(VAzazuzoWindow* window) {
+  if (window == nullptr || (window->mFlag & kWndFlagOpening) == 0) {
+    return false;
+  }
+  window->mFlag &= ~kWndFlagOpening;
+  meBrw().clearFlag(kBrwFlagOpeningWindow);
+  return true;
 }
 
 platform::PolicyDecision VAzazuzoController::keepProtectedHistory(

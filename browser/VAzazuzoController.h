@@ -21,6 +21,7 @@ class BridgeView;
 class VAzazuzoMainFrame;
 class VAzazuzoView;
 class VAzazuzoWidgetContainer;
+class VAzazuzoWindow;
 class VAzazuzoWindowContainer;
 class WWidgetMgr;
 
@@ -56,6 +57,16 @@ class VAzazuzoController {
 
   VAzazuzoWidgetContainer* brwWidgetContainer() const;
   VAzazuzoMainFrame* meBrwMainFrm() const { return meBrwMainFrm_.get(); }
+  // The window model's requests to the controller.
+  // Ends the opening of `window` once its first page has loaded or failed:
+  // clears its mark and the engine's, so that the next window may open.
+  // True when the window was being opened.
+  bool finishOpeningWindow(VAzazuzoWindow* window);
+  // Keeps the screen from rotating, or lets it rotate again.
+  void lockRotation() { mFlag |= kCtrlerFlagRotationLocked; }
+  void unlockRotation() { mFlag &= ~kCtrlerFlagRotationLocked; }
+  bool rotationLocked() const { return (mFlag & kCtrlerFlagRotationLocked) != 0; }
+
   VAzazuzo& meBrw() { return *meBrw_; }
   BrowserServices& services() { return services_; }
   BViewHost& viewHost() { return *host_; }

@@ -78,13 +78,10 @@ void VAzazuzoMainFrame::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {
   }
   meBrwCtrler->splashHandOver();
   mLoadDone = true;
-  VAzazuzo& brw = meBrwCtrler->meBrw();
   VAzazuzoWindow* window = view.meBrwWnd;
-  if (window != nullptr && (window->mFlag & kWndFlagOpening) != 0) {
-    window->mFlag &= ~kWndFlagOpening;
-    brw.clearFlag(kBrwFlagOpeningWindow);
-  } else if (!brw.hasFlag(kBrwFlagStartingWidget) &&
-             (window == nullptr || !window->mOAuthWndName)) {
+  if (!meBrwCtrler->finishOpeningWindow(window) &&
+      !meBrwCtrler->meBrw().hasFlag(kBrwFlagStartingWidget) &&
+      (window == nullptr || !window->mOAuthWndName)) {
     // Later loads inside a window already shown stay inside it.
     return;
   }

@@ -113,6 +113,11 @@ void VAzazuzoToolBar::LoadSpace() {
   setHidden(true);
 }
 
+void VAzazuzoToolBar::showForOtherWidget() {
+  mFlag |= kToolBarFlagOtherWidgetInFront;
+  setHidden(false);
+}
+
 void VAzazuzoToolBar::transformScreen() {
   if (eBrwCtrler == nullptr || !isLandscape(eBrwCtrler->statusBarOrientation()) ||
       !eBrwCtrler->forceDeviceOrientation) {

@@ -24,6 +24,8 @@ class VAzazuzoToolBar : public BViewNode {
   // ignored.
   void btnDragged(double tx, double ty);
   void LoadSpace();
+  // Shown again while a widget other than the main one is in front.
+  void showForOtherWidget();
   void finishWgt();
   void transformScreen();
 

@@ -146,9 +146,9 @@ void VAzazuzoView::forbidRotate(bool forbid) {
     return;
   }
   if (forbid) {
-    meBrwCtrler->mFlag |= kCtrlerFlagRotationLocked;
+    meBrwCtrler->lockRotation();
   } else {
-    meBrwCtrler->mFlag &= ~kCtrlerFlagRotationLocked;
+    meBrwCtrler->unlockRotation();
   }
 }
 

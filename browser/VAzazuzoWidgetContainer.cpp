@@ -123,8 +123,7 @@ void VAzazuzoWidgetContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) 
   }
   if (container != meRootBrwWndContainer && meBrwCtrler->meBrwMainFrm() != nullptr) {
     if (VAzazuzoToolBar* bar = meBrwCtrler->meBrwMainFrm()->meBrwToolBar.get()) {
-      bar->mFlag |= kToolBarFlagOtherWidgetInFront;
-      bar->setHidden(false);
+      bar->showForOtherWidget();
     }
   }
   if (meBrwCtrler->hideStartWidgetLoading) {
@@ -143,11 +142,8 @@ void VAzazuzoWidgetContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
     container->notifyLoadPageErrorOfBrwView(view);
     return;
   }
-  if ((window->mFlag & kWndFlagOpening) != 0) {
-    window->mFlag &= ~kWndFlagOpening;
-    if (meBrwCtrler != nullptr) {
-      meBrwCtrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
-    }
+  if (meBrwCtrler != nullptr) {
+    meBrwCtrler->finishOpeningWindow(window);
   }
 }
 

@@ -143,11 +143,8 @@ void VAzazuzoWindowContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) 
                             std::to_string(main.mAdFlag) + "')");
       }
     }
-    if ((window->mFlag & kWndFlagOpening) != 0) {
-      window->mFlag &= ~kWndFlagOpening;
-      if (meBrwCtrler != nullptr) {
-        meBrwCtrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
-      }
+    if (meBrwCtrler != nullptr) {
+      meBrwCtrler->finishOpeningWindow(window);
     }
   }
   window->notifyLoadPageFinishOfBrwView(view);
@@ -158,11 +155,8 @@ void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
   if (window == nullptr) {
     return;
   }
-  if ((window->mFlag & kWndFlagOpening) != 0) {
-    window->mFlag &= ~kWndFlagOpening;
-    if (meBrwCtrler != nullptr) {
-      meBrwCtrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
-    }
+  if (meBrwCtrler != nullptr) {
+    meBrwCtrler->finishOpeningWindow(window);
   }
   if (superview() == nullptr && meBrwCtrler != nullptr && meBrwCtrler->hideStartWidgetLoading) {
     // The widget's start page failed: its container stays unshown.
