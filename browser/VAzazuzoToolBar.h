@@ -18,6 +18,9 @@ enum ToolBarFlag : unsigned {
 // of widgets or, while a started widget is in front, finishes that widget.
 class VAzazuzoToolBar : public BViewNode {
  public:
+  // The engine log's line for a tap while there is no app center to open.
+  static constexpr const char* kAppCenterUnavailable = "tool bar: the app center is not available";
+
   VAzazuzoToolBar(BViewHost& host, const platform::Rect& frame, VAzazuzoController* ctrler);
 
   // One step of the user's drag; steps that would leave the screen are

@@ -19,8 +19,8 @@ class VAzazuzoController;
 class VAzazuzoWidgetContainer;
 class VAzazuzoWindow;
 
-// Role of a page view in its window.
-enum ViewType {
+// Roles of a page view in its window (mType).
+enum : int {
   kViewMain = 0,
   kViewTopSibling = 1,
   kViewBottomSibling = 2,
@@ -121,7 +121,6 @@ class VAzazuzoView : public BViewNode {
   void removeDelegate();
   // How far the keyboard moves the view in the current orientation.
   double keyboardShift(const platform::Rect& keyboardFrame) const;
-  void finishMainView();
   void finishSibling();
   void finishPopover();
   void finishAdvertisement();
