@@ -109,6 +109,21 @@ void VAzazuzoToolBar::transformScreen() {
   eBrwCtrler->mFlag = kCtrlerFlagRotationLocked;
 }
 
+void VAzazuzoToolBar::askToQuit() {
+  // Quitting takes the application's own termination path, which tells the
+  // front page and empties the temporary folder once.
+  std::function<void()> quit = eBrwCtrler->services().terminateApplication;
+  platform::AlertUi* alerts = host().platform().alerts();
+  if (!quit || alerts == nullptr) {
+    return;
+  }
+  alerts->show(kExitTitle, kExitMessage, {kExitButton, kCancelButton}, [quit](size_t index) {
+    if (index == kExitButtonIndex) {
+      quit();
+    }
+  });
+}
+
 void VAzazuzoToolBar::finishWgt() {
   if (eBrwCtrler == nullptr) {
     return;
@@ -123,12 +138,7 @@ void VAzazuzoToolBar::finishWgt() {
   const bool isMain = front == widgets->meRootBrwWndContainer ||
                       (mainWgt && front->mwWgt && front->mwWgt->appId == mainWgt->appId);
   if (isMain) {
-    // Quitting takes the application's own termination path, which tells
-    // the front page and empties the temporary folder once.
-    BrowserServices& services = eBrwCtrler->services();
-    if (eBrwCtrler->showExitAlert && services.terminateApplication) {
-      eBrwCtrler->showExitAlert(services.terminateApplication);
-    }
+    askToQuit();
     return;
   }
   widgets->removeWindowContainer(front->mwWgt && front->mwWgt->appId ? *front->mwWgt->appId : "");

@@ -137,6 +137,34 @@ TEST_F(RealInputE2eTest, DraggingTheToolBarMovesItWithinTheScreen) {
       << describe();
 }
 
+// In development mode the bar asks before the application quits; "取消"
+// keeps it running, "退出" ends it through the termination path, which
+// empties the temporary folder. The alert is 270 x 150 in the middle of the
+// 320 x 480 window, its two buttons side by side along its bottom 44 points.
+TEST_F(RealInputE2eTest, TheDevelopmentToolBarQuitsTheEngineAfterAsking) {
+  constexpr int kButtonRowY = 293;
+  constexpr int kExitX = 92;
+  constexpr int kCancelX = 227;
+  constexpr auto kAlertShown = 700ms;
+  ASSERT_TRUE(startEngine("YES")) << describe();
+  const fs::path leftover = home / "tmp" / "leftover.txt";
+  std::ofstream(leftover) << "x";
+
+  ASSERT_TRUE(window->click(kBarX, kBarY));
+  std::this_thread::sleep_for(kAlertShown);
+  ASSERT_TRUE(window->click(kCancelX, kButtonRowY));
+  EXPECT_FALSE(engine->waitForExit(2s).has_value()) << describe();
+  EXPECT_EQ(engine->output().find("input-e2e: click"), std::string::npos)
+      << "the alert let a click through to the page\n"
+      << describe();
+
+  ASSERT_TRUE(window->click(kBarX, kBarY));
+  std::this_thread::sleep_for(kAlertShown);
+  ASSERT_TRUE(window->click(kExitX, kButtonRowY));
+  EXPECT_EQ(engine->waitForExit(kReactionLimit), 0) << describe();
+  EXPECT_FALSE(fs::exists(leftover));
+}
+
 // Ctrl+Left turns the device counter-clockwise to landscape (interface
 // orientation 3, the widget's bit 0x8); Ctrl+Right turns it back.
 TEST_F(RealInputE2eTest, TheRotationShortcutTurnsTheDevice) {

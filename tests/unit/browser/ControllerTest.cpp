@@ -162,17 +162,23 @@ TEST_F(ControllerTest, TheDevelopmentToolBarQuitsThroughTheTerminationPath) {
   start();
   web(rootView()).playPageLoad("file:///index.html");
   std::ofstream(folder / "home" / "tmp" / "left.txt") << "x";
-  int alerts = 0;
   int terminations = 0;
-  ctrler->showExitAlert = [&](std::function<void()> quit) {
-    ++alerts;
-    quit();
-  };
   services.terminateApplication = [&] { ++terminations; };
   auto buttons = platform.viewTree.find(TestViewNode::Kind::Button);
   ASSERT_EQ(buttons.size(), 1u);
+  auto& alert = platform.alertBox.current;
+
   buttons[0]->tap();
-  EXPECT_EQ(alerts, 1);
+  ASSERT_TRUE(alert.has_value());
+  EXPECT_EQ(alert->title, "退出提示");
+  EXPECT_EQ(alert->message, "确定要退出应用吗？");
+  EXPECT_EQ(alert->buttons, (std::vector<std::string>{"退出", "取消"}));
+  platform.alertBox.choose(1);
+  EXPECT_EQ(terminations, 0);
+
+  buttons[0]->tap();
+  ASSERT_TRUE(alert.has_value());
+  platform.alertBox.choose(0);
   EXPECT_EQ(terminations, 1);
   EXPECT_TRUE(std::filesystem::exists(folder / "home" / "tmp" / "left.txt"));
   BUtility::setQuorelDevMode("NO");
