@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkStyle.h"
 
 namespace corvane::platform::gtk {
 
@@ -19,20 +20,6 @@ constexpr const char* kStyle = R"CSS(
 .corvane-alert-buttons button { color: #007aff; font-size: 17px; background: none;
   border: none; border-radius: 0; box-shadow: none; min-height: 0; }
 )CSS";
-
-void installStyleOnce() {
-  static bool installed = false;
-  GdkDisplay* display = gdk_display_get_default();
-  if (installed || display == nullptr) {
-    return;
-  }
-  installed = true;
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kStyle, -1);
-  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
-}
 
 GtkWidget* wrappingLabel(const std::string& text, const char* cssClass) {
   GtkWidget* label = gtk_label_new(text.c_str());
@@ -62,7 +49,7 @@ void GtkAlert::show(const std::string& title, const std::string& message,
                     const std::vector<std::string>& buttons,
                     std::function<void(size_t index)> onChoice) {
   dismiss();
-  installStyleOnce();
+  installStyleOnce(kStyle);
   onChoice_ = std::move(onChoice);
 
   const Rect screen = window_.bounds();
