@@ -129,6 +129,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     std::cout << line << std::endl;
   };
   shell.attach(*engine.delegate, engine.platform->nativeWindow());
+  engine.delegate->services().terminateApplication = [&shell] { shell.terminate(); };
 
   if (options.quitAfterSeconds) {
     engine.quitTimer = engine.platform->mainLoop().addTimer(

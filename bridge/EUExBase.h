@@ -47,8 +47,6 @@ class EUExBase {
   // Cancels everything started for the current page and empties the
   // plugin's tables; afterwards the plugin serves a new page as if new.
   virtual void clean() {}
-  // Kept for plugins that stop network work separately; nothing calls it.
-  virtual void stopNetService() {}
 
   // "if(name!=null){name(opId,dataType,'strData');}" with `strData` already
   // escaped for a single-quoted script string; absent shows as (null).

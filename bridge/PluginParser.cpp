@@ -193,8 +193,14 @@ void PluginParser::endElement(std::string_view name) {
     const auto stubs = compentJS(className_.value_or(""), funArr_, ObjectJS_);
     funArr_.clear();
     ObjectJS_.clear();
-    resultJS_ += "\n";
-    resultJS_ += stubs ? *stubs : "(null)";
+    // A declaration without a usable name adds nothing at all. Any stand-in
+    // expression here could join the line before or after it into a call
+    // (two parenthesised stand-ins in a row read as one calling the other)
+    // and one thrown error in this text costs the page every later stub.
+    if (stubs) {
+      resultJS_ += "\n";
+      resultJS_ += *stubs;
+    }
   }
 }
 

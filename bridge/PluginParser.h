@@ -15,7 +15,8 @@ class PluginParser {
  public:
   // The stub text of every plugin in the declarations file at `path`.
   // Absent when the file does not exist or is empty. A malformed file keeps
-  // the stubs of the plugins completed before the fault.
+  // the stubs of the plugins completed before the fault; a plugin without a
+  // usable name contributes no text.
   std::optional<std::string> initPluginJS(const std::filesystem::path& path);
 
   // The stubs of one script object: a line that creates it afresh, its

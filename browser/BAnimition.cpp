@@ -61,7 +61,12 @@ Transition transitionOf(int id) {
   }
 }
 
-// Where content that comes in "from" a side starts, relative to its place.
+// Where content that comes in "from" a side starts, relative to its place,
+// in screen points (y grows downwards). The vertical sides are named in the
+// phone's layer space, where y grows upwards, so "from bottom" starts above
+// the screen: that is how the slides place id 11 at the top and id 12 at the
+// bottom, and why closing with the reverse of a slide (11 -> 16, 12 -> 15)
+// sends the window back where it came from.
 void offsetFrom(From from, const Rect& bounds, double& dx, double& dy) {
   dx = 0;
   dy = 0;
@@ -73,10 +78,10 @@ void offsetFrom(From from, const Rect& bounds, double& dx, double& dy) {
       dx = bounds.width;
       break;
     case From::Bottom:
-      dy = bounds.height;
+      dy = -bounds.height;
       break;
     case From::Top:
-      dy = -bounds.height;
+      dy = bounds.height;
       break;
     case From::None:
       break;
@@ -192,19 +197,34 @@ void BAnimition::SwapAnimationWithView(BViewNode& container, int animiId, double
         incoming->setTransform(BAnimitionTransform::translation(lerp(dx, 0, t), lerp(dy, 0, t), 0));
         break;
       case Kind::Reveal:
-        // The leaving view lies below the new front one here, so the reveal
-        // is shown as the new view uncovering itself over a third of the way.
-        incoming->setTransform(
-            BAnimitionTransform::translation(lerp(dx / 3, 0, t), lerp(dy / 3, 0, t), 0));
-        incoming->setOpacity(t);
+        // The new view stays where it is; the leaving one slides away in
+        // the direction of the motion and uncovers it.
+        if (outgoing != nullptr) {
+          outgoing->setTransform(
+              BAnimitionTransform::translation(lerp(0, -dx, t), lerp(0, -dy, t), 0));
+        }
         break;
       case Kind::None:
         break;
     }
   };
-  container.runAnimation(seconds, step, [incoming, outgoing] {
+  // A reveal shows the leaving view over the new one while it moves away.
+  // Only the platform's stacking is changed for that time: the engine's own
+  // order, which says which window is in front, stays as it is.
+  container.finishAnimation();
+  platform::NativeView* stack = container.native();
+  const bool raiseOutgoing = transition.kind == Kind::Reveal && stack != nullptr &&
+                             outgoing != nullptr && outgoing->native() != nullptr &&
+                             incoming->native() != nullptr;
+  if (raiseOutgoing) {
+    stack->bringChildToFront(*outgoing->native());
+  }
+  container.runAnimation(seconds, step, [incoming, outgoing, stack, raiseOutgoing] {
     settle(incoming);
     settle(outgoing);
+    if (raiseOutgoing) {
+      stack->bringChildToFront(*incoming->native());
+    }
   });
 }
 

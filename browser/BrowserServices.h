@@ -45,6 +45,10 @@ struct BrowserServices {
   std::function<void(const WWidget&)> wgtReport;
   // A value of the bundle's information file (e.g. "UIInterfaceOrientation").
   std::function<std::optional<std::string>(const std::string& key)> bundleInfo;
+  // Ends the application through its normal termination path (the front
+  // page hears onTerminate, the temporary folder is emptied once). Unset,
+  // nothing can end the application from inside the browser.
+  std::function<void()> terminateApplication;
 };
 
 }  // namespace corvane

@@ -107,9 +107,6 @@ class VAzazuzoController {
   std::function<void(int code, const std::string& appId)> hideStartWidgetLoading;
   // The app center: open it over the root window's main view.
   std::function<void(VAzazuzoView& rootMainView)> openAppCenter;
-  // A dialog service: the "退出提示" alert of the development tool bar;
-  // `quit` ends the application when the user chooses "退出".
-  std::function<void(std::function<void()> quit)> showExitAlert;
   // Turning the (emulated) device to portrait; unset, only the rotation lock
   // is kept.
   std::function<void(int orientation)> forceDeviceOrientation;

@@ -1,10 +1,6 @@
 #include "browser/VAzazuzoToolBar.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/BUtility.h"
-#include "base/DebugLog.h"
 #include "browser/BAnimition.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoController.h"
@@ -25,19 +21,6 @@ constexpr double kAppCenterRippleSeconds = 2.0;
 
 bool isLandscape(int orientation) {
   return orientation == 3 || orientation == 4;
-}
-
-void quitApplication() {
-  const std::filesystem::path tmp = BUtility::tmpPath();
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code removeError;
-    std::filesystem::remove_all(it->path(), removeError);
-    if (removeError) {
-      systemLog("Failed to delete: " + it->path().string());
-    }
-  }
-  std::exit(0);
 }
 
 }  // namespace
@@ -99,9 +82,13 @@ void VAzazuzoToolBar::LoadSpace() {
   if (root == nullptr || root->meRootBrwWnd == nullptr || !root->meRootBrwWnd->meBrwView) {
     return;
   }
-  if (eBrwCtrler->openAppCenter) {
-    eBrwCtrler->openAppCenter(*root->meRootBrwWnd->meBrwView);
+  if (!eBrwCtrler->openAppCenter) {
+    // Hiding the button and locking the rotation would leave the user with
+    // neither until the next start, so both stay as they are.
+    BUtility::writeLog(kAppCenterUnavailable);
+    return;
   }
+  eBrwCtrler->openAppCenter(*root->meRootBrwWnd->meBrwView);
   if (!isLandscape(eBrwCtrler->statusBarOrientation())) {
     eBrwCtrler->mFlag = kCtrlerFlagRotationLocked;
   } else {
@@ -127,6 +114,21 @@ void VAzazuzoToolBar::transformScreen() {
   eBrwCtrler->mFlag = kCtrlerFlagRotationLocked;
 }
 
+void VAzazuzoToolBar::askToQuit() {
+  // Quitting takes the application's own termination path, which tells the
+  // front page and empties the temporary folder once.
+  std::function<void()> quit = eBrwCtrler->services().terminateApplication;
+  platform::AlertUi* alerts = host().platform().alerts();
+  if (!quit || alerts == nullptr) {
+    return;
+  }
+  alerts->show(kExitTitle, kExitMessage, {kExitButton, kCancelButton}, [quit](size_t index) {
+    if (index == kExitButtonIndex) {
+      quit();
+    }
+  });
+}
+
 void VAzazuzoToolBar::finishWgt() {
   if (eBrwCtrler == nullptr) {
     return;
@@ -141,9 +143,7 @@ void VAzazuzoToolBar::finishWgt() {
   const bool isMain = front == widgets->meRootBrwWndContainer ||
                       (mainWgt && front->mwWgt && front->mwWgt->appId == mainWgt->appId);
   if (isMain) {
-    if (eBrwCtrler->showExitAlert) {
-      eBrwCtrler->showExitAlert(quitApplication);
-    }
+    askToQuit();
     return;
   }
   widgets->removeWindowContainer(front->mwWgt && front->mwWgt->appId ? *front->mwWgt->appId : "");

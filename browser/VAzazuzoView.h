@@ -20,8 +20,8 @@ class VAzazuzoController;
 class VAzazuzoWidgetContainer;
 class VAzazuzoWindow;
 
-// Role of a page view in its window.
-enum ViewType {
+// Roles of a page view in its window (mType).
+enum : int {
   kViewMain = 0,
   kViewTopSibling = 1,
   kViewBottomSibling = 2,
@@ -137,7 +137,6 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   void removeDelegate();
   // How far the keyboard moves the view in the current orientation.
   double keyboardShift(const platform::Rect& keyboardFrame) const;
-  void finishMainView();
   void finishSibling();
   void finishPopover();
   void finishAdvertisement();

@@ -138,7 +138,9 @@ void VAzazuzoWidgetContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
   if (window == nullptr) {
     return;
   }
-  if (VAzazuzoWindowContainer* container = window->windowContainer()) {
+  // A window whose first page fails has not been shown yet, but its
+  // container still has to clear its marks and tell a sign-in opener.
+  if (VAzazuzoWindowContainer* container = window->ownerContainer()) {
     container->notifyLoadPageErrorOfBrwView(view);
     return;
   }

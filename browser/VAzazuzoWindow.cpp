@@ -201,13 +201,19 @@ VAzazuzoWindowContainer* VAzazuzoWindow::windowContainer() const {
   return dynamic_cast<VAzazuzoWindowContainer*>(superview());
 }
 
-void VAzazuzoWindow::tellOpener(const std::string& address) {
-  if (!mOAuthWndName) {
-    return;
+VAzazuzoWindow* VAzazuzoWindow::signInOpener() const {
+  // A sign-in window whose first page fails never reaches the screen, so
+  // its opener is looked up in the container that keeps it.
+  if (!mOAuthWndName || owner_ == nullptr) {
+    return nullptr;
   }
-  VAzazuzoWindowContainer* container = windowContainer();
-  VAzazuzoWindow* opener = container != nullptr ? container->brwWndForKey(*mOAuthWndName) : nullptr;
-  if (opener == nullptr || !opener->meBrwView) {
+  VAzazuzoWindow* opener = owner_->brwWndForKey(*mOAuthWndName);
+  return opener != nullptr && opener->meBrwView ? opener : nullptr;
+}
+
+void VAzazuzoWindow::tellOpener(const std::string& address) {
+  VAzazuzoWindow* opener = signInOpener();
+  if (opener == nullptr) {
     return;
   }
   opener->meBrwView->evaluateScript("if(zodWindow.onOAuthInfo!=null){zodWindow.onOAuthInfo('" +
@@ -222,12 +228,9 @@ void VAzazuzoWindow::notifyLoadPageFinishOfBrwView(VAzazuzoView&) {
 }
 
 void VAzazuzoWindow::notifyLoadPageErrorOfBrwView(VAzazuzoView&) {
-  if (!mOAuthWndName) {
-    return;
-  }
-  VAzazuzoWindowContainer* container = windowContainer();
-  VAzazuzoWindow* opener = container != nullptr ? container->brwWndForKey(*mOAuthWndName) : nullptr;
-  if (opener != nullptr && opener->meBrwView) {
+  // The failed address says nothing the opener can use; it is told where
+  // it itself stands.
+  if (VAzazuzoWindow* opener = signInOpener()) {
     tellOpener(opener->meBrwView->curUrl());
   }
 }

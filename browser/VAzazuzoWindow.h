@@ -58,6 +58,10 @@ class VAzazuzoWindow : public BViewNode {
 
   // The window container this window lies in, or null.
   VAzazuzoWindowContainer* windowContainer() const;
+  // The window container that keeps this window, also while its first page
+  // loads and it is not on the screen yet; null before it is handed over.
+  VAzazuzoWindowContainer* ownerContainer() const { return owner_; }
+  void setOwnerContainer(VAzazuzoWindowContainer* owner) { owner_ = owner; }
   const std::string& name() const { return name_; }
 
   VAzazuzoController* meBrwCtrler;
@@ -79,9 +83,11 @@ class VAzazuzoWindow : public BViewNode {
   // Hands a view that leaves service to the reuse pool (or lets it go).
   void recycle(std::unique_ptr<VAzazuzoView> view);
   void loadHistoryEntry(const VAzazuzoHistoryEntry& entry);
+  VAzazuzoWindow* signInOpener() const;
   void tellOpener(const std::string& address);
 
   std::string name_;
+  VAzazuzoWindowContainer* owner_ = nullptr;
 };
 
 }  // namespace corvane

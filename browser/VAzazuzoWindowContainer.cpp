@@ -54,6 +54,7 @@ void VAzazuzoWindowContainer::removeFromWndDict(const std::string& name) {
 VAzazuzoWindow& VAzazuzoWindowContainer::addWindow(std::unique_ptr<VAzazuzoWindow> window,
                                                    const std::string& name) {
   VAzazuzoWindow& placed = *window;
+  placed.setOwnerContainer(this);
   windows_.push_back(std::move(window));
   if (!name.empty()) {
     mBrwWndDict[name] = &placed;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/AlertUi.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
@@ -46,6 +47,7 @@ class Platform {
   // answer that the device does not support the call.
   virtual Clipboard* clipboard() { return nullptr; }
   virtual FileExplorerUi* fileExplorer() { return nullptr; }
+  virtual AlertUi* alerts() { return nullptr; }
 };
 
 }  // namespace corvane::platform

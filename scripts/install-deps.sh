@@ -10,7 +10,7 @@ PACKAGES=(
   libminizip-dev zlib1g-dev zip unzip
   libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei
+  xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei xdotool
   clang-format
 )
 

@@ -8,6 +8,7 @@
 
 #include "base/BUtility.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkStyle.h"
 
 namespace corvane::platform::gtk {
 namespace {
@@ -36,20 +37,6 @@ constexpr const char* kStyle = R"CSS(
 .corvane-explorer-noicon { background-color: #d8dee8; border-radius: 6px; margin: 8px;
   color: #23395d; font-size: 10px; }
 )CSS";
-
-void installStyleOnce() {
-  static bool installed = false;
-  GdkDisplay* display = gdk_display_get_default();
-  if (installed || display == nullptr) {
-    return;
-  }
-  installed = true;
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kStyle, -1);
-  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
-}
 
 GtkWidget* labelWithClass(const std::string& text, const char* cssClass) {
   GtkWidget* label = gtk_label_new(text.c_str());
@@ -150,7 +137,7 @@ GtkFileExplorer::~GtkFileExplorer() {
 }
 
 void GtkFileExplorer::build() {
-  installStyleOnce();
+  installStyleOnce(kStyle);
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   page_ = page;
   gtk_widget_add_css_class(page, "corvane-explorer");

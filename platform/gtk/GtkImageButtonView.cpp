@@ -37,10 +37,28 @@ GtkImageButtonView::~GtkImageButtonView() {
   g_signal_handlers_disconnect_by_data(gesture_, this);
 }
 
+// The gesture's offsets are measured in the picture's own coordinates, and
+// those move with the button whenever a drag step moves it: the next offset
+// would then leave out the distance already travelled and the button would
+// lag behind the pointer. The pointer's place in the window, the picture's
+// origin in the window plus the offset, does not move with the button.
+GtkImageButtonView::Point GtkImageButtonView::originInWindow() const {
+  GtkWidget* picture = content();
+  GtkRoot* root = gtk_widget_get_root(picture);
+  double x = 0;
+  double y = 0;
+  if (root == nullptr ||
+      !gtk_widget_translate_coordinates(picture, GTK_WIDGET(root), 0, 0, &x, &y)) {
+    return {0, 0};
+  }
+  return {x, y};
+}
+
 void GtkImageButtonView::begin() {
   dragging_ = false;
-  lastX_ = 0;
-  lastY_ = 0;
+  const Point origin = originInWindow();
+  lastX_ = origin.x;
+  lastY_ = origin.y;
 }
 
 bool GtkImageButtonView::pastThreshold(double offsetX, double offsetY) const {
@@ -53,10 +71,13 @@ void GtkImageButtonView::moveTo(double offsetX, double offsetY) {
     return;
   }
   dragging_ = true;
-  const double dx = offsetX - lastX_;
-  const double dy = offsetY - lastY_;
-  lastX_ = offsetX;
-  lastY_ = offsetY;
+  const Point origin = originInWindow();
+  const double pointerX = origin.x + offsetX;
+  const double pointerY = origin.y + offsetY;
+  const double dx = pointerX - lastX_;
+  const double dy = pointerY - lastY_;
+  lastX_ = pointerX;
+  lastY_ = pointerY;
   if ((dx == 0 && dy == 0) || !onDrag_) {
     return;
   }

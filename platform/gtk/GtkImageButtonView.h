@@ -22,7 +22,13 @@ class GtkImageButtonView final : public GtkNativeView {
  private:
   struct Signals;
   friend struct Signals;
+  struct Point {
+    double x;
+    double y;
+  };
 
+  // Where the picture's top-left corner lies in the window now.
+  Point originInWindow() const;
   bool pastThreshold(double offsetX, double offsetY) const;
   void begin();
   void moveTo(double offsetX, double offsetY);
@@ -32,6 +38,7 @@ class GtkImageButtonView final : public GtkNativeView {
   std::function<void()> onTap_;
   std::function<void(double, double)> onDrag_;
   bool dragging_ = false;
+  // The pointer's last place in the window while a press lasts.
   double lastX_ = 0;
   double lastY_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GtkAlert.h"
 #include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "platform/gtk/GtkMainLoop.h"
@@ -51,6 +52,7 @@ class GtkPlatform final : public Platform {
   Clipboard* clipboard() override { return &clipboard_; }
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
+  AlertUi* alerts() override { return &alerts_; }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
@@ -82,6 +84,7 @@ class GtkPlatform final : public Platform {
   GtkViewFactory views_{window_};
   int orientation_ = 1;
   GtkFileExplorer fileExplorer_{window_, profile_.statusBarHeight};
+  GtkAlert alerts_{window_};
 };
 
 }  // namespace corvane::platform::gtk

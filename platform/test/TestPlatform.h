@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/test/TestAlerts.h"
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
@@ -44,6 +45,7 @@ class TestPlatform final : public Platform {
   void openExternalUri(const std::string& uri) override { openedExternally.push_back(uri); }
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
+  AlertUi* alerts() override { return &alertBox; }
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
 
@@ -59,6 +61,7 @@ class TestPlatform final : public Platform {
   TestClipboard pasteboard;
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser
+  TestAlerts alertBox;
   TestWindow mainWindow;
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree

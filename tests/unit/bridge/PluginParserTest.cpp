@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,19 +111,40 @@ TEST(PluginParserTest, DeclarationRules) {
       {"elements are recognised inside a namespace",
        "<p:plugin xmlns:p=\"urn:example\" name=\"zodA\"><p:method name=\"m\"/></p:plugin>",
        "\nwindow.zodA={};\n" + stub("zodA", "m")},
-      {"a nameless plugin gives (null) first and then reuses the previous name",
+      {"a nameless first plugin adds nothing; a later one reuses the previous name",
        "<plugin><method name=\"m\"/></plugin><plugin name=\"zodA\"/>"
        "<plugin><method name=\"n\"/></plugin>",
-       "\n(null)\nwindow.zodA={};\n\nwindow.zodA={};\n" + stub("zodA", "n")},
+       "\nwindow.zodA={};\n\nwindow.zodA={};\n" + stub("zodA", "n")},
       {"names that would break out of the generated line are refused",
        "<plugin name=\"zodA\"><method name=\"x');alert(1);//\"/><method name=\"ok\"/>"
        "<property name=\"p;q\">1</property></plugin><plugin name=\"a'b\"><method name=\"m\"/>"
        "</plugin>",
-       "\nwindow.zodA={};\n" + stub("zodA", "ok") + "\n(null)"},
+       "\nwindow.zodA={};\n" + stub("zodA", "ok")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(parseBody(c.body), c.expected);
+  }
+}
+
+// Declarations that yield no stubs once produced a stand-in line "(null)"
+// each. Two of them in a row read as the call expression (null)(null): no
+// line break separates a call from its callee, so no semicolon is inserted
+// there, and the call throws a TypeError that stops the whole text, leaving
+// every later script object undefined. The generated text must stay a
+// series of complete statements: every line is empty or ends with ";", so
+// no line can be continued by the next one.
+TEST(PluginParserTest, SkippedDeclarationsLeaveTheScriptWhole) {
+  const auto js = parseBody(
+      "<plugin name=\"a(b\"><method name=\"m\"/></plugin>"
+      "<plugin><method name=\"n\"/></plugin>"
+      "<plugin name=\"(c)\"/>"
+      "<plugin name=\"zodLater\"><method name=\"run\"/></plugin>");
+  ASSERT_TRUE(js.has_value());
+  EXPECT_EQ(*js, "\nwindow.zodLater={};\n" + stub("zodLater", "run"));
+  std::istringstream lines(*js);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.empty() || line.ends_with(";")) << line;
   }
 }
 

@@ -101,6 +101,36 @@ TEST_F(ContainersTest, AFailedMainViewReleasesTheOpeningMarks) {
   EXPECT_EQ(hidden, (std::vector<std::pair<int, std::string>>{{2, "555"}}));
 }
 
+// A sign-in window tells its opener where it ended up: its own address
+// when its page loads, the opener's own address when the page fails (the
+// failing window never reaches the screen).
+TEST_F(ContainersTest, ASignInWindowTellsItsOpenerHowItsPageWent) {
+  const std::string oauthInfo = "if(zodWindow.onOAuthInfo!=null){zodWindow.onOAuthInfo(";
+  VAzazuzoWindow& failing = openWindow(rootContainer(), "login");
+  failing.mOAuthWndName = "root";
+  web(*failing.meBrwView).playLoadStart();
+  web(*failing.meBrwView).playLoadFailure("http://down.example/", "offline");
+  EXPECT_EQ(web(rootView()).evaluated(),
+            std::vector<std::string>{oauthInfo + "'login','file:///index.html');}"});
+  EXPECT_FALSE(ctrler->meBrw().hasFlag(kBrwFlagOpeningWindow));
+  EXPECT_EQ(failing.superview(), nullptr);
+
+  web(rootView()).clearEvaluated();
+  VAzazuzoWindow& loading = openWindow(rootContainer(), "login2");
+  loading.mOAuthWndName = "root";
+  web(*loading.meBrwView).playPageLoad("http://auth.example/done?code=1");
+  EXPECT_EQ(web(rootView()).evaluated(),
+            (std::vector<std::string>{
+                kStateBehind, oauthInfo + "'login2','http://auth.example/done?code=1');}"}));
+
+  // An opener name that is no longer registered is ignored.
+  web(rootView()).clearEvaluated();
+  VAzazuzoWindow& orphan = openWindow(rootContainer(), "login3");
+  orphan.mOAuthWndName = "gone";
+  web(*orphan.meBrwView).playLoadFailure("http://down.example/", "offline");
+  EXPECT_TRUE(web(rootView()).evaluated().empty());
+}
+
 TEST_F(ContainersTest, AStartedWidgetComesToTheFrontWithItsFirstPage) {
   VAzazuzoWindowContainer& started = startWidget("777");
   VAzazuzoView& page = *started.meRootBrwWnd->meBrwView;

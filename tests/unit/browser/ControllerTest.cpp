@@ -129,6 +129,61 @@ TEST_F(ControllerTest, TheToolBarFinishesAStartedWidgetInFront) {
   EXPECT_FALSE(bar.hidden());
 }
 
+// Until an app center exists, a tap must not take away the only entry
+// point nor lock the rotation for good; the engine log says why nothing
+// happened. With one, the tap opens it, locks rotation and hides the bar.
+TEST_F(ControllerTest, TheToolBarOpensTheAppCenterOnlyWhenThereIsOne) {
+  start();
+  web(rootView()).playPageLoad("file:///index.html");
+  VAzazuzoToolBar& bar = *ctrler->meBrwMainFrm()->meBrwToolBar;
+  bar.LoadSpace();
+  EXPECT_FALSE(bar.hidden());
+  EXPECT_EQ(ctrler->mFlag & kCtrlerFlagRotationLocked, 0u);
+  EXPECT_FALSE(rootContainer().isAnimating());
+  std::ifstream log(folder / "home" / "tmp" / "log.txt");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(std::string(VAzazuzoToolBar::kAppCenterUnavailable) + "\r\n"),
+            std::string::npos)
+      << text;
+
+  std::vector<VAzazuzoView*> opened;
+  ctrler->openAppCenter = [&](VAzazuzoView& view) { opened.push_back(&view); };
+  bar.LoadSpace();
+  EXPECT_EQ(opened, std::vector<VAzazuzoView*>{&rootView()});
+  EXPECT_TRUE(bar.hidden());
+  EXPECT_EQ(ctrler->mFlag & kCtrlerFlagRotationLocked, kCtrlerFlagRotationLocked);
+}
+
+// In development mode the bar's tap on the main widget asks before it
+// quits, and quitting goes through the application's termination path,
+// which alone empties the temporary folder.
+TEST_F(ControllerTest, TheDevelopmentToolBarQuitsThroughTheTerminationPath) {
+  BUtility::setQuorelDevMode("YES");
+  start();
+  web(rootView()).playPageLoad("file:///index.html");
+  std::ofstream(folder / "home" / "tmp" / "left.txt") << "x";
+  int terminations = 0;
+  services.terminateApplication = [&] { ++terminations; };
+  auto buttons = platform.viewTree.find(TestViewNode::Kind::Button);
+  ASSERT_EQ(buttons.size(), 1u);
+  auto& alert = platform.alertBox.current;
+
+  buttons[0]->tap();
+  ASSERT_TRUE(alert.has_value());
+  EXPECT_EQ(alert->title, "退出提示");
+  EXPECT_EQ(alert->message, "确定要退出应用吗？");
+  EXPECT_EQ(alert->buttons, (std::vector<std::string>{"退出", "取消"}));
+  platform.alertBox.choose(1);
+  EXPECT_EQ(terminations, 0);
+
+  buttons[0]->tap();
+  ASSERT_TRUE(alert.has_value());
+  platform.alertBox.choose(0);
+  EXPECT_EQ(terminations, 1);
+  EXPECT_TRUE(std::filesystem::exists(folder / "home" / "tmp" / "left.txt"));
+  BUtility::setQuorelDevMode("NO");
+}
+
 TEST_F(ControllerTest, TheAdvertisementComesAndGoesWhileAdsAreOn) {
   start();
   VAzazuzoMainFrame& frame = *ctrler->meBrwMainFrm();
