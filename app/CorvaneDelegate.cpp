@@ -69,8 +69,16 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   std::filesystem::create_directories(folders_.home / "tmp", ec);
   BUtility::setPlatformServices(&platform_.reachability(), &platform_.deviceProfile());
 
+  // The controller reads the start orientation from the bundle's
+  // information, the widget manager the engine version and the app-center
+  // server; both before the first page is built.
+  bundleInfo_ = BundleInfo::read(folders_.bundle);
+  services_.bundleInfo = [this](const std::string& key) { return bundleInfo_.value(key); };
+
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
   mwWgtMgr_ = std::make_unique<WWidgetMgr>();
+  mwWgtMgr_->setEngineVersion(bundleInfo_.engineVersion());
+  mwWgtMgr_->setAppCenterBaseUrl(bundleInfo_.appCenterUrl());
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
   readQuorelJS();
   // Registration with the platform's server is not part of this engine yet;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/BundleInfo.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
@@ -79,6 +80,8 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   CBrowserWindow navigationDecision_;
   BrowserServices services_;
   std::string QuorelJS_;
+  // The bundle's information file, read at launch.
+  BundleInfo bundleInfo_;
   std::unique_ptr<PluginParser> pluginObj_;
   std::unique_ptr<WWidgetMgr> mwWgtMgr_;
   std::unique_ptr<VAzazuzoController> meBrwCtrler_;
