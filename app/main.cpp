@@ -12,6 +12,8 @@
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
+#include "app/HomeLock.h"
+#include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
 #include "platform/gtk/GtkApplicationShell.h"
@@ -198,6 +200,20 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const fs::path home =
       fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  // The lock, not the session bus, keeps a second engine off a home in use:
+  // without a bus every invocation would become an engine of its own.
+  std::optional<HomeLock> homeLock;
+  if (!messageOnly) {
+    auto lock = HomeLock::acquire(home);
+    if (auto* error = std::get_if<SetupError>(&lock)) {
+      std::cerr << "corvane: " << error->message << "\n";
+      return 1;
+    }
+    homeLock = std::move(std::get<HomeLock>(lock));
+    // Writes cut short by an engine that was killed; no one else writes here
+    // while the lock is held.
+    base::removeAtomicLeftovers(home / "Library");
+  }
   platform::gtk::GtkApplicationShell shell(applicationIdForHome(home));
   Engine engine;
   int status = shell.run(argc, argv, [&](const std::vector<std::string>& received, bool remote) {

@@ -1,9 +1,14 @@
 // The engine program as a user starts it: a widget folder, a home folder, a
 // headless run that quits by itself and leaves a screenshot.
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -29,27 +34,39 @@ struct EngineRun {
   std::string err;
 };
 
-// Runs the engine with `args` and waits for it, killing it after `limit`.
-EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120) {
+// Whether the engine sees the test's session bus, when there is one.
+enum class SessionBus { Inherited, None };
+
+// Starts the engine with `args`; null (with the reason in `failure`) when it
+// cannot be started.
+GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus,
+                         std::string& failure) {
   std::vector<const char*> argv{CORVANE_ENGINE_BINARY};
   for (const auto& a : args) {
     argv.push_back(a.c_str());
   }
   argv.push_back(nullptr);
 
-  EngineRun run;
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
       G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
   g_subprocess_launcher_setenv(launcher, "CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE, TRUE);
+  if (bus == SessionBus::None) {
+    g_subprocess_launcher_unsetenv(launcher, "DBUS_SESSION_BUS_ADDRESS");
+  }
   GError* error = nullptr;
   GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
   if (!process) {
-    run.err = std::string("could not start the engine: ") + error->message;
+    failure = std::string("could not start the engine: ") + error->message;
     g_error_free(error);
-    return run;
   }
+  return process;
+}
 
+// Waits for a started engine (taking over `process`), killing it after
+// `limitSeconds`.
+EngineRun waitForEngine(GSubprocess* process, int limitSeconds = 120) {
+  EngineRun run;
   struct Outcome {
     bool done = false;
     char* out = nullptr;
@@ -92,6 +109,30 @@ EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120
   g_free(outcome.err);
   g_object_unref(process);
   return run;
+}
+
+// Runs the engine with `args` and waits for it, killing it after `limit`.
+EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120,
+                    SessionBus bus = SessionBus::Inherited) {
+  std::string failure;
+  GSubprocess* process = startEngine(args, bus, failure);
+  if (!process) {
+    EngineRun run;
+    run.err = failure;
+    return run;
+  }
+  return waitForEngine(process, limitSeconds);
+}
+
+// Whether some process holds the lock of the file (tried without waiting).
+bool lockIsHeld(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 std::string describe(const EngineRun& run) {
@@ -152,12 +193,17 @@ class EngineProgramE2eTest : public ::testing::Test {
 
 TEST_F(EngineProgramE2eTest, AWidgetRunsHeadlessLogsAndLeavesAScreenshot) {
   writeWidget(widget);
+  // A settings write cut short by a killed engine.
+  const fs::path leftover = home / "Library" / "settings.json.tmp-Ab12Cd";
+  fs::create_directories(leftover.parent_path());
+  std::ofstream(leftover) << "{\"half";
   const fs::path shot = folder / "shot.png";
   const EngineRun first = runEngine({"run", widget.string(), "--home", home.string(), "--headless",
                                      "--quit-after", "6", "--screenshot", shot.string()});
   ASSERT_TRUE(first.finished) << describe(first);
   EXPECT_EQ(first.exitStatus, 0) << describe(first);
   EXPECT_NE(first.out.find(kLoadedLine), std::string::npos) << describe(first);
+  EXPECT_FALSE(fs::exists(leftover)) << "left over from an interrupted write";
 
   const std::vector<int> band{kBand[0], kBand[1], kBand[2]};
   const std::vector<int> white{255, 255, 255};
@@ -176,6 +222,42 @@ TEST_F(EngineProgramE2eTest, AWidgetRunsHeadlessLogsAndLeavesAScreenshot) {
   EXPECT_EQ(second.exitStatus, 0) << describe(second);
   EXPECT_NE(second.out.find(kLoadedLine), std::string::npos) << describe(second);
   EXPECT_EQ(inodeOf(registry), before) << "the registry was made anew";
+}
+
+// Without a session bus nothing but the home's lock stands between two
+// engines and one registry; with one, the second is refused all the same.
+TEST_F(EngineProgramE2eTest, ASecondEngineOnTheSameHomeIsRefused) {
+  writeWidget(widget);
+  std::string failure;
+  GSubprocess* running = startEngine(
+      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "15"},
+      SessionBus::None, failure);
+  ASSERT_NE(running, nullptr) << failure;
+  const fs::path lock = home / "Library" / "engine.lock";
+  const gint64 deadline = g_get_monotonic_time() + G_GINT64_CONSTANT(60000000);
+  while (!lockIsHeld(lock) && g_get_monotonic_time() < deadline) {
+    g_usleep(50000);
+  }
+  EXPECT_TRUE(lockIsHeld(lock)) << "the first engine holds its home";
+
+  for (const SessionBus bus : {SessionBus::None, SessionBus::Inherited}) {
+    SCOPED_TRACE(bus == SessionBus::None ? "no session bus" : "the test's session bus");
+    const EngineRun second = runEngine(
+        {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "3"}, 60,
+        bus);
+    ASSERT_TRUE(second.finished) << describe(second);
+    EXPECT_NE(second.exitStatus, 0) << describe(second);
+    EXPECT_NE(second.err.find("another engine is already running"), std::string::npos)
+        << describe(second);
+    EXPECT_NE(second.err.find(home.string()), std::string::npos) << describe(second);
+    EXPECT_EQ(second.out.find(kLoadedLine), std::string::npos) << describe(second);
+  }
+
+  const EngineRun first = waitForEngine(running);
+  ASSERT_TRUE(first.finished) << describe(first);
+  EXPECT_EQ(first.exitStatus, 0) << describe(first);
+  EXPECT_NE(first.out.find(kLoadedLine), std::string::npos) << describe(first);
+  EXPECT_FALSE(lockIsHeld(lock)) << "an engine that ended lets go of its home";
 }
 
 TEST_F(EngineProgramE2eTest, BadFoldersAreRefusedWithAMessage) {
