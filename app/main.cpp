@@ -119,6 +119,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   platformOptions.applicationId = setup.applicationId;
   platformOptions.windowTitle = "Corvane";
   platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
+  platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
   engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   engine.platform->setInspectorEnabled(options.inspect);
 

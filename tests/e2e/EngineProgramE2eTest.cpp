@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +259,70 @@ TEST_F(EngineProgramE2eTest, ASecondEngineOnTheSameHomeIsRefused) {
   EXPECT_EQ(first.exitStatus, 0) << describe(first);
   EXPECT_NE(first.out.find(kLoadedLine), std::string::npos) << describe(first);
   EXPECT_FALSE(lockIsHeld(lock)) << "an engine that ended lets go of its home";
+}
+
+// A page on 127.0.0.1 that prints the cookies it sees, then sets one that
+// lasts an hour.
+class CookiePageServer {
+ public:
+  CookiePageServer() : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(
+        server_, "/",
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+          static const char kPage[] =
+              "<!DOCTYPE html><html><body><script>"
+              "console.log('engine-e2e cookies: [' + document.cookie + ']');"
+              "document.cookie = 'kept=yes; max-age=3600; path=/';"
+              "console.log('engine-e2e cookie set');"
+              "</script></body></html>";
+          soup_server_message_set_status(message, 200, nullptr);
+          soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
+                                           sizeof kPage - 1);
+        },
+        nullptr, nullptr);
+    GError* error = nullptr;
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      GSList* uris = soup_server_get_uris(server_);
+      if (uris != nullptr) {
+        port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+      }
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    } else {
+      g_error_free(error);
+    }
+  }
+  ~CookiePageServer() { g_object_unref(server_); }
+  CookiePageServer(const CookiePageServer&) = delete;
+  CookiePageServer& operator=(const CookiePageServer&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  SoupServer* server_;
+  int port_ = 0;
+};
+
+// Cookies a page set with a lifetime are still there when the engine starts
+// again with the same home.
+TEST_F(EngineProgramE2eTest, CookiesWithALifetimeOutliveTheEngine) {
+  CookiePageServer server;
+  ASSERT_GT(server.port(), 0);
+  fs::create_directories(widget);
+  std::ofstream(widget / "config.xml")
+      << "<widget appId=\"20002003\" version=\"1.0\"><content src=\"http://127.0.0.1:"
+      << server.port() << "/index.html\"/></widget>\n";
+
+  const std::vector<std::string> args{"run",        widget.string(), "--home", home.string(),
+                                      "--headless", "--quit-after",  "6"};
+  const EngineRun first = runEngine(args);
+  ASSERT_TRUE(first.finished) << describe(first);
+  EXPECT_NE(first.out.find("engine-e2e cookies: []"), std::string::npos) << describe(first);
+  EXPECT_NE(first.out.find("engine-e2e cookie set"), std::string::npos) << describe(first);
+
+  const EngineRun second = runEngine(args);
+  ASSERT_TRUE(second.finished) << describe(second);
+  EXPECT_NE(second.out.find("engine-e2e cookies: [kept=yes]"), std::string::npos)
+      << describe(second);
 }
 
 TEST_F(EngineProgramE2eTest, BadFoldersAreRefusedWithAMessage) {
