@@ -16,6 +16,7 @@
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoView.h"
 #include "platform/gtk/GtkApplicationShell.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "plugins/BuiltinPlugins.h"
@@ -72,15 +73,52 @@ std::string pushTokenDescription(const std::string& identifier) {
   return text + ">";
 }
 
+// Marks, in the page, the second animation frame after now. A page runs its
+// animation-frame callbacks only while it is shown, and the second one only
+// after the first frame has been painted and handed to the window.
+constexpr const char* kMarkPaintedFrames =
+    "window.__corvanePaintedFrames=0;requestAnimationFrame(function(){"
+    "requestAnimationFrame(function(){window.__corvanePaintedFrames=2;});});";
+constexpr const char* kReadPaintedFrames = "window.__corvanePaintedFrames";
+constexpr std::chrono::milliseconds kPaintPollInterval{50};
+// A page that never paints (hidden, hung) still gets its picture.
+constexpr std::chrono::milliseconds kPaintWaitLimit{10000};
+
 struct Engine {
   std::unique_ptr<platform::gtk::GtkPlatform> platform;
   std::unique_ptr<CorvaneDelegate> delegate;
   platform::TimerHandle quitTimer;
   platform::TimerHandle screenshotTimer;
+  std::chrono::steady_clock::time_point paintWaitEnd;
   std::optional<std::string> screenshotFile;
   bool startPageShown = false;
   bool screenshotTaken = false;
   int exitStatus = 0;
+
+  // The picture is taken once the front page has painted itself into the
+  // window: after the page's second animation frame, and then two frames
+  // of the window's own clock, so that the page's frame has reached the web
+  // view the window draws. A fixed delay was not enough on a busy machine:
+  // the page, hidden behind the splash until then, had not painted yet and
+  // the picture came out blank.
+  void screenshotWhenPainted() {
+    if (VAzazuzoView* page = delegate->frontPage()) {
+      page->webView().evaluateScriptNoResult(kMarkPaintedFrames);
+    }
+    paintWaitEnd = std::chrono::steady_clock::now() + kPaintWaitLimit;
+    screenshotTimer =
+        platform->mainLoop().addTimer(kPaintPollInterval, platform::TimerRepeat::Repeating, [this] {
+          Engine& self = *this;
+          VAzazuzoView* page = self.delegate->frontPage();
+          const bool painted =
+              page == nullptr || page->webView().evaluateScript(kReadPaintedFrames) == "2";
+          if (!painted && std::chrono::steady_clock::now() < self.paintWaitEnd) {
+            return;
+          }
+          self.screenshotTimer.reset();
+          self.platform->nativeWindow().afterFrames(2, [&self] { self.takeScreenshot(); });
+        });
+  }
 
   void takeScreenshot() {
     screenshotTimer.reset();
@@ -151,10 +189,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     if (auto* controller = engine.delegate->meBrwCtrler()) {
       controller->onStartPageShown = [&engine] {
         engine.startPageShown = true;
-        // Give the page a moment to paint before the picture is taken.
-        engine.screenshotTimer = engine.platform->mainLoop().addTimer(
-            std::chrono::milliseconds(800), platform::TimerRepeat::Once,
-            [&engine] { engine.takeScreenshot(); });
+        engine.screenshotWhenPainted();
       };
     }
   }

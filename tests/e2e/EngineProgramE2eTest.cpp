@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -143,21 +146,21 @@ std::string describe(const EngineRun& run) {
 
 // A widget whose page logs one known line when the engine calls it and
 // shows a dark band at the top over a white page.
-void writeWidget(const fs::path& dir) {
+void writeWidget(const fs::path& dir, const std::string& moreBody = "") {
   fs::create_directories(dir);
   std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                        "<widget appId=\"20002002\" version=\"1.0.0\">\n"
                                        "  <name>Engine e2e</name>\n"
                                        "  <content src=\"index.html\"/>\n"
                                        "</widget>\n";
-  std::ofstream(dir / "index.html") << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
-                                       "<body style='margin:0;background:rgb(255,255,255)'>"
-                                       "<div style='height:"
-                                    << kBandHeight << "px;background:rgb(" << int(kBand[0]) << ","
-                                    << int(kBand[1]) << "," << int(kBand[2])
-                                    << ")'></div>"
-                                       "<script>window.zodOnload = function () { console.log('"
-                                    << kLoadedLine << "'); };</script></body></html>";
+  std::ofstream(dir / "index.html")
+      << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+         "<body style='margin:0;background:rgb(255,255,255)'>"
+         "<div style='height:"
+      << kBandHeight << "px;background:rgb(" << int(kBand[0]) << "," << int(kBand[1]) << ","
+      << int(kBand[2]) << ")'></div>" << moreBody
+      << "<script>window.zodOnload = function () { console.log('" << kLoadedLine
+      << "'); };</script></body></html>";
 }
 
 // The colour at (x, y) of a PNG file, or nothing when it cannot be read.
@@ -179,6 +182,50 @@ std::optional<std::vector<int>> pixelOf(const fs::path& png, int x, int y) {
   g_object_unref(texture);
   return colour;
 }
+
+// Whether every pixel of a PNG file has the same colour; absent when the
+// file cannot be read.
+std::optional<bool> isUniform(const fs::path& png) {
+  GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), nullptr);
+  if (!texture) {
+    return std::nullopt;
+  }
+  const int width = gdk_texture_get_width(texture);
+  const int height = gdk_texture_get_height(texture);
+  std::vector<guint32> pixels(static_cast<size_t>(width) * height);
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(pixels.data()),
+                       static_cast<size_t>(width) * 4);
+  g_object_unref(texture);
+  return std::ranges::all_of(pixels, [&](guint32 p) { return p == pixels.front(); });
+}
+
+// Keeps every core busy while it lives.
+class CpuHog {
+ public:
+  CpuHog() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) {
+          spin = spin + 1;
+        }
+      });
+    }
+  }
+  ~CpuHog() {
+    stop_ = true;
+    for (auto& thread : threads_) {
+      thread.join();
+    }
+  }
+  CpuHog(const CpuHog&) = delete;
+  CpuHog& operator=(const CpuHog&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 ino_t inodeOf(const fs::path& file) {
   struct stat info {};
@@ -223,6 +270,31 @@ TEST_F(EngineProgramE2eTest, AWidgetRunsHeadlessLogsAndLeavesAScreenshot) {
   EXPECT_EQ(second.exitStatus, 0) << describe(second);
   EXPECT_NE(second.out.find(kLoadedLine), std::string::npos) << describe(second);
   EXPECT_EQ(inodeOf(registry), before) << "the registry was made anew";
+}
+
+// The picture is taken once the page has been painted in the window, even
+// when the machine is busy: never the blank window of a page still drawing.
+TEST_F(EngineProgramE2eTest, ScreenshotsShowThePageUnderLoad) {
+  // Faint blurred dots under the band: the page takes a while to paint
+  // itself once it is shown, as a busy machine makes any page do.
+  writeWidget(widget,
+              "<script>for (let i = 0; i < 400; i++) { const d = document.createElement('div');"
+              "d.style.cssText = 'position:absolute;width:40px;height:40px;opacity:0.02;"
+              "filter:blur(8px);box-shadow:0 0 30px black;border-radius:50%;left:' + (i % 280) +"
+              "'px;top:' + (140 + i % 300) + 'px'; document.body.appendChild(d); }</script>");
+  CpuHog hog;
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const fs::path shot = folder / ("shot-" + std::to_string(run) + ".png");
+    const EngineRun engine =
+        runEngine({"run", widget.string(), "--home", home.string(), "--headless", "--quit-after",
+                   "20", "--screenshot", shot.string()});
+    ASSERT_TRUE(engine.finished) << describe(engine);
+    EXPECT_EQ(engine.exitStatus, 0) << describe(engine);
+    EXPECT_EQ(isUniform(shot), false) << describe(engine);
+    EXPECT_EQ(pixelOf(shot, 100, kBandHeight / 2),
+              (std::vector<int>{kBand[0], kBand[1], kBand[2]}));
+  }
 }
 
 // Without a session bus nothing but the home's lock stands between two
