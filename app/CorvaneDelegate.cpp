@@ -71,9 +71,17 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
       base::AppContainer::forEngine(folders_.home, folders_.bundle, folders_.bundle / "widget");
   services_.container = &container_;
 
+  // The controller reads the start orientation from the bundle's
+  // information, the widget manager the engine version and the app-center
+  // server; both before the first page is built.
+  bundleInfo_ = BundleInfo::read(folders_.bundle);
+  services_.bundleInfo = [this](const std::string& key) { return bundleInfo_.value(key); };
+
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
   mwWgtMgr_ = std::make_unique<WWidgetMgr>();
   mwWgtMgr_->setDeviceProfile(&platform_.deviceProfile());
+  mwWgtMgr_->setEngineVersion(bundleInfo_.engineVersion());
+  mwWgtMgr_->setAppCenterBaseUrl(bundleInfo_.appCenterUrl());
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
   readQuorelJS();
   // Registration with the platform's server is not part of this engine yet;

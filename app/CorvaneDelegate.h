@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/BundleInfo.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
@@ -80,6 +81,8 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   BrowserServices services_;
   base::AppContainer container_;
   std::string QuorelJS_;
+  // The bundle's information file, read at launch.
+  BundleInfo bundleInfo_;
   std::unique_ptr<PluginParser> pluginObj_;
   std::unique_ptr<WWidgetMgr> mwWgtMgr_;
   std::unique_ptr<VAzazuzoController> meBrwCtrler_;

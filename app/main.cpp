@@ -12,8 +12,11 @@
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
+#include "app/HomeLock.h"
+#include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoView.h"
 #include "platform/gtk/GtkApplicationShell.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "plugins/BuiltinPlugins.h"
@@ -70,15 +73,52 @@ std::string pushTokenDescription(const std::string& identifier) {
   return text + ">";
 }
 
+// Marks, in the page, the second animation frame after now. A page runs its
+// animation-frame callbacks only while it is shown, and the second one only
+// after the first frame has been painted and handed to the window.
+constexpr const char* kMarkPaintedFrames =
+    "window.__corvanePaintedFrames=0;requestAnimationFrame(function(){"
+    "requestAnimationFrame(function(){window.__corvanePaintedFrames=2;});});";
+constexpr const char* kReadPaintedFrames = "window.__corvanePaintedFrames";
+constexpr std::chrono::milliseconds kPaintPollInterval{50};
+// A page that never paints (hidden, hung) still gets its picture.
+constexpr std::chrono::milliseconds kPaintWaitLimit{10000};
+
 struct Engine {
   std::unique_ptr<platform::gtk::GtkPlatform> platform;
   std::unique_ptr<CorvaneDelegate> delegate;
   platform::TimerHandle quitTimer;
   platform::TimerHandle screenshotTimer;
+  std::chrono::steady_clock::time_point paintWaitEnd;
   std::optional<std::string> screenshotFile;
   bool startPageShown = false;
   bool screenshotTaken = false;
   int exitStatus = 0;
+
+  // The picture is taken once the front page has painted itself into the
+  // window: after the page's second animation frame, and then two frames
+  // of the window's own clock, so that the page's frame has reached the web
+  // view the window draws. A fixed delay was not enough on a busy machine:
+  // the page, hidden behind the splash until then, had not painted yet and
+  // the picture came out blank.
+  void screenshotWhenPainted() {
+    if (VAzazuzoView* page = delegate->frontPage()) {
+      page->webView().evaluateScriptNoResult(kMarkPaintedFrames);
+    }
+    paintWaitEnd = std::chrono::steady_clock::now() + kPaintWaitLimit;
+    screenshotTimer =
+        platform->mainLoop().addTimer(kPaintPollInterval, platform::TimerRepeat::Repeating, [this] {
+          Engine& self = *this;
+          VAzazuzoView* page = self.delegate->frontPage();
+          const bool painted =
+              page == nullptr || page->webView().evaluateScript(kReadPaintedFrames) == "2";
+          if (!painted && std::chrono::steady_clock::now() < self.paintWaitEnd) {
+            return;
+          }
+          self.screenshotTimer.reset();
+          self.platform->nativeWindow().afterFrames(2, [&self] { self.takeScreenshot(); });
+        });
+  }
 
   void takeScreenshot() {
     screenshotTimer.reset();
@@ -117,6 +157,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   platformOptions.applicationId = setup.applicationId;
   platformOptions.windowTitle = "Corvane";
   platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
+  platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
   engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   engine.platform->setInspectorEnabled(options.inspect);
 
@@ -149,10 +190,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     if (auto* controller = engine.delegate->meBrwCtrler()) {
       controller->onStartPageShown = [&engine] {
         engine.startPageShown = true;
-        // Give the page a moment to paint before the picture is taken.
-        engine.screenshotTimer = engine.platform->mainLoop().addTimer(
-            std::chrono::milliseconds(800), platform::TimerRepeat::Once,
-            [&engine] { engine.takeScreenshot(); });
+        engine.screenshotWhenPainted();
       };
     }
   }
@@ -199,6 +237,20 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const fs::path home =
       fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  // The lock, not the session bus, keeps a second engine off a home in use:
+  // without a bus every invocation would become an engine of its own.
+  std::optional<HomeLock> homeLock;
+  if (!messageOnly) {
+    auto lock = HomeLock::acquire(home);
+    if (auto* error = std::get_if<SetupError>(&lock)) {
+      std::cerr << "corvane: " << error->message << "\n";
+      return 1;
+    }
+    homeLock = std::move(std::get<HomeLock>(lock));
+    // Writes cut short by an engine that was killed; no one else writes here
+    // while the lock is held.
+    base::removeAtomicLeftovers(home / "Library");
+  }
   platform::gtk::GtkApplicationShell shell(applicationIdForHome(home));
   Engine engine;
   int status = shell.run(argc, argv, [&](const std::vector<std::string>& received, bool remote) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -11,8 +13,28 @@
 
 namespace corvane::base {
 
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+// mkstemp replaces the six "X" of its template.
+constexpr std::size_t kTemporarySuffixLength = 6;
+
+bool isTemporaryName(const std::string& name) {
+  if (name.size() <= kTemporaryMark.size() + kTemporarySuffixLength) {
+    return false;
+  }
+  const std::size_t mark = name.size() - kTemporarySuffixLength - kTemporaryMark.size();
+  if (name.compare(mark, kTemporaryMark.size(), kTemporaryMark) != 0) {
+    return false;
+  }
+  return std::all_of(name.end() - kTemporarySuffixLength, name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view contents) {
-  std::string temp = target.string() + ".tmp-XXXXXX";
+  std::string temp = target.string() + std::string(kTemporaryMark) + "XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     return false;
@@ -39,6 +61,23 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view c
   }
   ::unlink(temp.c_str());
   return false;
+}
+
+int removeAtomicLeftovers(const std::filesystem::path& folder) {
+  int removed = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || it->is_symlink(entryError) ||
+        !isTemporaryName(it->path().filename().string())) {
+      continue;
+    }
+    if (std::filesystem::remove(it->path(), entryError)) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file) {

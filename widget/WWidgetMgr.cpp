@@ -89,8 +89,11 @@ bool storeRecord(WidgetSQL& registry, WWidget& widget, WWidgetMgr::CreateTab cre
   if (!widget.corvaneId) {
     widget.corvaneId = registry.corvaneId();
   }
+  // Only a row of the record's own kind is its row: a sub widget and a
+  // widget of the widget-app folder may share an app id, and refreshing the
+  // other's row would move it to this record's folder.
   if (widget.appId) {
-    const auto rows = registry.selectWgtByAppId(*widget.appId);
+    const auto rows = registry.selectWgtByAppId(*widget.appId, widget.wgtType);
     if (!rows.empty()) {
       return registry.refreshWgt(rows.front()->wId, widget);
     }
@@ -154,12 +157,12 @@ void WWidgetMgr::initMainWidget() {
     registry.dropWgtTable();
   }
 
-  auto dictionary = wgtParameters(configPath);
-  if (!dictionary) {
-    return;
-  }
-  addRecordEntries(*dictionary, registry.corvaneId(), kMainWidgetFolder, kWgtTypeMain);
-  WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
+  // Without a "config.xml" the main widget is still the engine's widget:
+  // its record is made from the defaults alone, so that the folders, the
+  // registry and the pages that ask for the main widget all find one.
+  ConfigDict dictionary = wgtParameters(configPath).value_or(ConfigDict::object());
+  addRecordEntries(dictionary, registry.corvaneId(), kMainWidgetFolder, kWgtTypeMain);
+  WidgetPtr widget = dictToWgt(dictionary, deviceIdentifier());
   if (widget->showMySpace == kShowMySpaceEntry) {
     widget->showMySpace = kShowMySpaceEntry | kShowMoreWidgetsEntry;
   }
@@ -235,7 +238,7 @@ WidgetPtr WWidgetMgr::wgtDataByAppId(const std::string& appId) {
   }
   const WidgetFolders folders = engineFolders();
   WidgetSQL registry = openRegistry(folders);
-  const auto rows = registry.selectWgtByAppId(appId);
+  const auto rows = registry.selectWgtByAppId(appId, kWgtTypeSub);
   const std::string relativeFolder = joined(kSubWidgetsFolder, appId);
   const std::string configPath =
       joined(joined(folders.documentsFolder, relativeFolder), kConfigFile);
@@ -287,11 +290,14 @@ WidgetPtr WWidgetMgr::wgtPluginDataByAppId(const std::string& appId, const WWidg
 
 bool WWidgetMgr::removeWgtByAppId(const std::string& appId) {
   wgtDict_.erase(appId);
+  // The widgets that can be removed are the installed sub widgets; a main
+  // widget or a widget-app entry that happens to use the same app id keeps
+  // its row.
   WidgetSQL registry = openRegistry(engineFolders());
-  if (registry.selectWgtByAppId(appId).empty()) {
+  if (registry.selectWgtByAppId(appId, kWgtTypeSub).empty()) {
     return false;
   }
-  return registry.deleteWgtByAppId(appId);
+  return registry.deleteWgtByAppId(appId, kWgtTypeSub);
 }
 
 void WWidgetMgr::loadAllWidget() const {

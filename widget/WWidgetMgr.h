@@ -51,8 +51,8 @@ class WWidgetMgr {
   // unpacks the sample widget). Runs once, before any page loads.
   void loadMainWidget();
 
-  // The main widget with absolute paths; null before loadMainWidget or
-  // when the bundle holds no main widget.
+  // The main widget with absolute paths; null before loadMainWidget. A main
+  // widget without "config.xml" has a record made from the defaults.
   WidgetPtr mainWidget() const { return wMainWgt_; }
   WidgetPtr wMainWgt() const { return wMainWgt_; }
 
@@ -63,9 +63,9 @@ class WWidgetMgr {
   std::string curWidgetPath(const WWidget& widget) const;
 
   // A sub widget installed in the documents folder "widgets", or one of the
-  // app-center pages. Built once per run; a sub widget whose "config.xml"
-  // has a new version is re-read and its row refreshed. Null when there is
-  // no such widget, or when `appId` is not a plain folder name.
+  // app-center pages. Only sub-widget rows are consulted. Built once per run; a sub widget whose
+  // "config.xml" has a new version is re-read and its row refreshed. Null when there is no such
+  // widget, or when `appId` is not a plain folder name.
   WidgetPtr wgtDataByAppId(const std::string& appId);
 
   // A plug-in widget shipped in the "plugin" folder of `current`; never
@@ -73,8 +73,9 @@ class WWidgetMgr {
   // not a plain folder name.
   WidgetPtr wgtPluginDataByAppId(const std::string& appId, const WWidget& current) const;
 
-  // Forgets a widget for this run and deletes its registry rows; true when
-  // rows were there and the delete succeeded.
+  // Forgets an installed sub widget for this run and deletes its registry
+  // rows (rows of other kinds under the same app id stay); true when rows
+  // were there and the delete succeeded.
   bool removeWgtByAppId(const std::string& appId);
 
   // Lists the widget-app folder into the registry again and returns how
@@ -83,7 +84,7 @@ class WWidgetMgr {
   WidgetPtr wgtDataByID(int index) const;
 
   // Stores a record with relative paths: refreshes the first row of its app
-  // id, or adds a new row. A record without a platform id gets the stored
+  // id and kind, or adds a new row. A record without a platform id gets the stored
   // one. True when the registry accepted it.
   bool writeWgtToDB(WWidget& widget, CreateTab createTab);
 

@@ -28,6 +28,8 @@ constexpr const char* kSelectByType =
     "select " CORVANE_WGT_COLUMNS " from wgtTab where wgtType=? order by id";
 constexpr const char* kSelectByAppId =
     "select " CORVANE_WGT_COLUMNS " from wgtTab where appId=? order by id";
+constexpr const char* kSelectByAppIdAndType =
+    "select " CORVANE_WGT_COLUMNS " from wgtTab where appId=? and wgtType=? order by id";
 #undef CORVANE_WGT_COLUMNS
 
 constexpr const char* kInsertWidget =
@@ -40,6 +42,7 @@ constexpr const char* kRefreshWidget =
     "description=?,author=?,email=?,license=?,orientation=?,preload=? where id=?";
 constexpr const char* kDeleteByAppId = "delete from wgtTab where appId=?";
 constexpr const char* kDeleteByType = "delete from wgtTab where wgtType=?";
+constexpr const char* kDeleteByAppIdAndType = "delete from wgtTab where appId=? and wgtType=?";
 constexpr const char* kDropWidgetTable = "drop table wgtTab";
 constexpr const char* kUpdateRegistration =
     "update wgtTab set widgetId=?,corvaneId=?,md5Code=? where appId=?";
@@ -332,6 +335,10 @@ std::vector<WidgetPtr> WidgetSQL::selectWgtByAppId(const std::string& appId) {
   return selectWgt(kSelectByAppId, {appId});
 }
 
+std::vector<WidgetPtr> WidgetSQL::selectWgtByAppId(const std::string& appId, int wgtType) {
+  return selectWgt(kSelectByAppIdAndType, {appId, std::int64_t{wgtType}});
+}
+
 bool WidgetSQL::insertWgt(const WWidget& widget) {
   return operateSQL(kInsertWidget, widgetValues(widget));
 }
@@ -355,6 +362,10 @@ bool WidgetSQL::refreshWgt(std::int64_t rowId, const WWidget& w) {
 
 bool WidgetSQL::deleteWgtByAppId(const std::string& appId) {
   return deleteSql(kDeleteByAppId, {appId});
+}
+
+bool WidgetSQL::deleteWgtByAppId(const std::string& appId, int wgtType) {
+  return deleteSql(kDeleteByAppIdAndType, {appId, std::int64_t{wgtType}});
 }
 
 bool WidgetSQL::deleteWgtByType(int wgtType) {

@@ -81,6 +81,10 @@ class WidgetSQL {
   bool createWgtTable();
   std::vector<WidgetPtr> selectWgtByType(int wgtType);
   std::vector<WidgetPtr> selectWgtByAppId(const std::string& appId);
+  // The rows of `appId` of one kind only: one app id may be used by widgets
+  // of different kinds (a sub widget and a widget of the widget-app folder),
+  // each with a row of its own.
+  std::vector<WidgetPtr> selectWgtByAppId(const std::string& appId, int wgtType);
   // A new row from a record holding relative paths. The server-given
   // `widgetId` and `md5Code` are not part of a new row.
   bool insertWgt(const WWidget& widget);
@@ -90,6 +94,7 @@ class WidgetSQL {
   // widgetId and md5Code.
   bool refreshWgt(std::int64_t rowId, const WWidget& widget);
   bool deleteWgtByAppId(const std::string& appId);
+  bool deleteWgtByAppId(const std::string& appId, int wgtType);
   bool deleteWgtByType(int wgtType);
   // Discards every widget row together with the table.
   bool dropWgtTable();

@@ -146,6 +146,29 @@ void GtkNativeWindow::present() {
   gtk_window_present(window_.get());
 }
 
+void GtkNativeWindow::afterFrames(int frames, std::function<void()> done) {
+  if (!window_ || !gtk_widget_get_mapped(GTK_WIDGET(window_.get())) || frames <= 0) {
+    done();
+    return;
+  }
+  struct Wait {
+    int framesLeft;
+    std::function<void()> done;
+  };
+  // GTK frees the wait with the callback, also when the window goes first.
+  gtk_widget_add_tick_callback(
+      GTK_WIDGET(window_.get()),
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* wait = static_cast<Wait*>(data);
+        if (--wait->framesLeft > 0) {
+          return G_SOURCE_CONTINUE;
+        }
+        wait->done();
+        return G_SOURCE_REMOVE;
+      },
+      new Wait{frames, std::move(done)}, [](gpointer data) { delete static_cast<Wait*>(data); });
+}
+
 bool GtkNativeWindow::saveScreenshot(const std::string& pngPath) {
   if (!window_ || !gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) {
     return false;

@@ -42,6 +42,11 @@ class GtkNativeWindow final : public NativeWindow {
   GtkWidget* container();
   GtkNativeView& rootView() { return root_; }
 
+  // Calls `done` once the window's frame clock has begun `frames` more
+  // frames; at once when the window is not on the screen, whose clock does
+  // not run.
+  void afterFrames(int frames, std::function<void()> done);
+
   // Changes the screen size, as when the device is turned.
   void setSize(int width, int height);
 

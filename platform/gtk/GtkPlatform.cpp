@@ -10,13 +10,29 @@
 namespace corvane::platform::gtk {
 namespace {
 
-GObjectPtr<WebKitNetworkSession> makeSession(const std::filesystem::path& dataDirectory) {
+GObjectPtr<WebKitNetworkSession> makeSession(const std::filesystem::path& dataDirectory,
+                                             const std::filesystem::path& cookieFile) {
+  GObjectPtr<WebKitNetworkSession> session;
   if (dataDirectory.empty()) {
-    return GObjectPtr<WebKitNetworkSession>::retain(webkit_network_session_get_default());
+    session = GObjectPtr<WebKitNetworkSession>::retain(webkit_network_session_get_default());
+  } else {
+    const std::string data = (dataDirectory / "data").string();
+    const std::string cache = (dataDirectory / "cache").string();
+    session =
+        GObjectPtr<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
   }
-  const std::string data = (dataDirectory / "data").string();
-  const std::string cache = (dataDirectory / "cache").string();
-  return GObjectPtr<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
+  WebKitCookieManager* cookies = webkit_network_session_get_cookie_manager(session.get());
+  // Pages of a widget come from the widget's own files and from any server
+  // it talks to; the phone's shared cookie store took every cookie, and
+  // widgets rely on their server's cookies surviving a restart.
+  webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+  if (!cookieFile.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(cookieFile.parent_path(), ignored);
+    webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  return session;
 }
 
 GObjectPtr<WebKitSettings> makeWebSettings() {
@@ -45,7 +61,7 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
       window_(options.windowTitle, profile_.screenWidth, profile_.screenHeight) {
   gtk_init();
   webSettings_ = makeWebSettings();
-  session_ = makeSession(options.webDataDirectory);
+  session_ = makeSession(options.webDataDirectory, options.cookieFile);
   if (profile_.deviceIdentifier.empty()) {
     profile_.deviceIdentifier = deviceIdentifier(options.applicationId, settings_);
   }

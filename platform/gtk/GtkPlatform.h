@@ -31,6 +31,9 @@ struct GtkPlatformOptions {
   // Where web data (cookies, local storage, caches) lives; empty means
   // WebKit's default place for this program.
   std::filesystem::path webDataDirectory;
+  // The SQLite file that keeps cookies between runs; empty keeps them for
+  // this run only.
+  std::filesystem::path cookieFile;
 };
 
 // The platform on GTK 4 and WebKitGTK 6.0. Construct it on the main thread;

@@ -1,14 +1,23 @@
 // The engine program as a user starts it: a widget folder, a home folder, a
 // headless run that quits by itself and leaves a screenshot.
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -29,27 +38,39 @@ struct EngineRun {
   std::string err;
 };
 
-// Runs the engine with `args` and waits for it, killing it after `limit`.
-EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120) {
+// Whether the engine sees the test's session bus, when there is one.
+enum class SessionBus { Inherited, None };
+
+// Starts the engine with `args`; null (with the reason in `failure`) when it
+// cannot be started.
+GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus,
+                         std::string& failure) {
   std::vector<const char*> argv{CORVANE_ENGINE_BINARY};
   for (const auto& a : args) {
     argv.push_back(a.c_str());
   }
   argv.push_back(nullptr);
 
-  EngineRun run;
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
       G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
   g_subprocess_launcher_setenv(launcher, "CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE, TRUE);
+  if (bus == SessionBus::None) {
+    g_subprocess_launcher_unsetenv(launcher, "DBUS_SESSION_BUS_ADDRESS");
+  }
   GError* error = nullptr;
   GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
   if (!process) {
-    run.err = std::string("could not start the engine: ") + error->message;
+    failure = std::string("could not start the engine: ") + error->message;
     g_error_free(error);
-    return run;
   }
+  return process;
+}
 
+// Waits for a started engine (taking over `process`), killing it after
+// `limitSeconds`.
+EngineRun waitForEngine(GSubprocess* process, int limitSeconds = 120) {
+  EngineRun run;
   struct Outcome {
     bool done = false;
     char* out = nullptr;
@@ -94,6 +115,30 @@ EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120
   return run;
 }
 
+// Runs the engine with `args` and waits for it, killing it after `limit`.
+EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120,
+                    SessionBus bus = SessionBus::Inherited) {
+  std::string failure;
+  GSubprocess* process = startEngine(args, bus, failure);
+  if (!process) {
+    EngineRun run;
+    run.err = failure;
+    return run;
+  }
+  return waitForEngine(process, limitSeconds);
+}
+
+// Whether some process holds the lock of the file (tried without waiting).
+bool lockIsHeld(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
 std::string describe(const EngineRun& run) {
   return "status " + std::to_string(run.exitStatus) + (run.finished ? "" : " (killed)") +
          "\n--- stdout ---\n" + run.out + "\n--- stderr ---\n" + run.err;
@@ -101,21 +146,21 @@ std::string describe(const EngineRun& run) {
 
 // A widget whose page logs one known line when the engine calls it and
 // shows a dark band at the top over a white page.
-void writeWidget(const fs::path& dir) {
+void writeWidget(const fs::path& dir, const std::string& moreBody = "") {
   fs::create_directories(dir);
   std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                        "<widget appId=\"20002002\" version=\"1.0.0\">\n"
                                        "  <name>Engine e2e</name>\n"
                                        "  <content src=\"index.html\"/>\n"
                                        "</widget>\n";
-  std::ofstream(dir / "index.html") << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
-                                       "<body style='margin:0;background:rgb(255,255,255)'>"
-                                       "<div style='height:"
-                                    << kBandHeight << "px;background:rgb(" << int(kBand[0]) << ","
-                                    << int(kBand[1]) << "," << int(kBand[2])
-                                    << ")'></div>"
-                                       "<script>window.zodOnload = function () { console.log('"
-                                    << kLoadedLine << "'); };</script></body></html>";
+  std::ofstream(dir / "index.html")
+      << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+         "<body style='margin:0;background:rgb(255,255,255)'>"
+         "<div style='height:"
+      << kBandHeight << "px;background:rgb(" << int(kBand[0]) << "," << int(kBand[1]) << ","
+      << int(kBand[2]) << ")'></div>" << moreBody
+      << "<script>window.zodOnload = function () { console.log('" << kLoadedLine
+      << "'); };</script></body></html>";
 }
 
 // The colour at (x, y) of a PNG file, or nothing when it cannot be read.
@@ -138,6 +183,50 @@ std::optional<std::vector<int>> pixelOf(const fs::path& png, int x, int y) {
   return colour;
 }
 
+// Whether every pixel of a PNG file has the same colour; absent when the
+// file cannot be read.
+std::optional<bool> isUniform(const fs::path& png) {
+  GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), nullptr);
+  if (!texture) {
+    return std::nullopt;
+  }
+  const int width = gdk_texture_get_width(texture);
+  const int height = gdk_texture_get_height(texture);
+  std::vector<guint32> pixels(static_cast<size_t>(width) * height);
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(pixels.data()),
+                       static_cast<size_t>(width) * 4);
+  g_object_unref(texture);
+  return std::ranges::all_of(pixels, [&](guint32 p) { return p == pixels.front(); });
+}
+
+// Keeps every core busy while it lives.
+class CpuHog {
+ public:
+  CpuHog() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) {
+          spin = spin + 1;
+        }
+      });
+    }
+  }
+  ~CpuHog() {
+    stop_ = true;
+    for (auto& thread : threads_) {
+      thread.join();
+    }
+  }
+  CpuHog(const CpuHog&) = delete;
+  CpuHog& operator=(const CpuHog&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
 ino_t inodeOf(const fs::path& file) {
   struct stat info {};
   return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -152,12 +241,17 @@ class EngineProgramE2eTest : public ::testing::Test {
 
 TEST_F(EngineProgramE2eTest, AWidgetRunsHeadlessLogsAndLeavesAScreenshot) {
   writeWidget(widget);
+  // A settings write cut short by a killed engine.
+  const fs::path leftover = home / "Library" / "settings.json.tmp-Ab12Cd";
+  fs::create_directories(leftover.parent_path());
+  std::ofstream(leftover) << "{\"half";
   const fs::path shot = folder / "shot.png";
   const EngineRun first = runEngine({"run", widget.string(), "--home", home.string(), "--headless",
                                      "--quit-after", "6", "--screenshot", shot.string()});
   ASSERT_TRUE(first.finished) << describe(first);
   EXPECT_EQ(first.exitStatus, 0) << describe(first);
   EXPECT_NE(first.out.find(kLoadedLine), std::string::npos) << describe(first);
+  EXPECT_FALSE(fs::exists(leftover)) << "left over from an interrupted write";
 
   const std::vector<int> band{kBand[0], kBand[1], kBand[2]};
   const std::vector<int> white{255, 255, 255};
@@ -176,6 +270,131 @@ TEST_F(EngineProgramE2eTest, AWidgetRunsHeadlessLogsAndLeavesAScreenshot) {
   EXPECT_EQ(second.exitStatus, 0) << describe(second);
   EXPECT_NE(second.out.find(kLoadedLine), std::string::npos) << describe(second);
   EXPECT_EQ(inodeOf(registry), before) << "the registry was made anew";
+}
+
+// The picture is taken once the page has been painted in the window, even
+// when the machine is busy: never the blank window of a page still drawing.
+TEST_F(EngineProgramE2eTest, ScreenshotsShowThePageUnderLoad) {
+  // Faint blurred dots under the band: the page takes a while to paint
+  // itself once it is shown, as a busy machine makes any page do.
+  writeWidget(widget,
+              "<script>for (let i = 0; i < 400; i++) { const d = document.createElement('div');"
+              "d.style.cssText = 'position:absolute;width:40px;height:40px;opacity:0.02;"
+              "filter:blur(8px);box-shadow:0 0 30px black;border-radius:50%;left:' + (i % 280) +"
+              "'px;top:' + (140 + i % 300) + 'px'; document.body.appendChild(d); }</script>");
+  CpuHog hog;
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const fs::path shot = folder / ("shot-" + std::to_string(run) + ".png");
+    const EngineRun engine =
+        runEngine({"run", widget.string(), "--home", home.string(), "--headless", "--quit-after",
+                   "20", "--screenshot", shot.string()});
+    ASSERT_TRUE(engine.finished) << describe(engine);
+    EXPECT_EQ(engine.exitStatus, 0) << describe(engine);
+    EXPECT_EQ(isUniform(shot), false) << describe(engine);
+    EXPECT_EQ(pixelOf(shot, 100, kBandHeight / 2),
+              (std::vector<int>{kBand[0], kBand[1], kBand[2]}));
+  }
+}
+
+// Without a session bus nothing but the home's lock stands between two
+// engines and one registry; with one, the second is refused all the same.
+TEST_F(EngineProgramE2eTest, ASecondEngineOnTheSameHomeIsRefused) {
+  writeWidget(widget);
+  std::string failure;
+  GSubprocess* running = startEngine(
+      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "15"},
+      SessionBus::None, failure);
+  ASSERT_NE(running, nullptr) << failure;
+  const fs::path lock = home / "Library" / "engine.lock";
+  const gint64 deadline = g_get_monotonic_time() + G_GINT64_CONSTANT(60000000);
+  while (!lockIsHeld(lock) && g_get_monotonic_time() < deadline) {
+    g_usleep(50000);
+  }
+  EXPECT_TRUE(lockIsHeld(lock)) << "the first engine holds its home";
+
+  for (const SessionBus bus : {SessionBus::None, SessionBus::Inherited}) {
+    SCOPED_TRACE(bus == SessionBus::None ? "no session bus" : "the test's session bus");
+    const EngineRun second = runEngine(
+        {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "3"}, 60,
+        bus);
+    ASSERT_TRUE(second.finished) << describe(second);
+    EXPECT_NE(second.exitStatus, 0) << describe(second);
+    EXPECT_NE(second.err.find("another engine is already running"), std::string::npos)
+        << describe(second);
+    EXPECT_NE(second.err.find(home.string()), std::string::npos) << describe(second);
+    EXPECT_EQ(second.out.find(kLoadedLine), std::string::npos) << describe(second);
+  }
+
+  const EngineRun first = waitForEngine(running);
+  ASSERT_TRUE(first.finished) << describe(first);
+  EXPECT_EQ(first.exitStatus, 0) << describe(first);
+  EXPECT_NE(first.out.find(kLoadedLine), std::string::npos) << describe(first);
+  EXPECT_FALSE(lockIsHeld(lock)) << "an engine that ended lets go of its home";
+}
+
+// A page on 127.0.0.1 that prints the cookies it sees, then sets one that
+// lasts an hour.
+class CookiePageServer {
+ public:
+  CookiePageServer() : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(
+        server_, "/",
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+          static const char kPage[] =
+              "<!DOCTYPE html><html><body><script>"
+              "console.log('engine-e2e cookies: [' + document.cookie + ']');"
+              "document.cookie = 'kept=yes; max-age=3600; path=/';"
+              "console.log('engine-e2e cookie set');"
+              "</script></body></html>";
+          soup_server_message_set_status(message, 200, nullptr);
+          soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
+                                           sizeof kPage - 1);
+        },
+        nullptr, nullptr);
+    GError* error = nullptr;
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      GSList* uris = soup_server_get_uris(server_);
+      if (uris != nullptr) {
+        port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+      }
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    } else {
+      g_error_free(error);
+    }
+  }
+  ~CookiePageServer() { g_object_unref(server_); }
+  CookiePageServer(const CookiePageServer&) = delete;
+  CookiePageServer& operator=(const CookiePageServer&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  SoupServer* server_;
+  int port_ = 0;
+};
+
+// Cookies a page set with a lifetime are still there when the engine starts
+// again with the same home.
+TEST_F(EngineProgramE2eTest, CookiesWithALifetimeOutliveTheEngine) {
+  CookiePageServer server;
+  ASSERT_GT(server.port(), 0);
+  fs::create_directories(widget);
+  std::ofstream(widget / "config.xml")
+      << "<widget appId=\"20002003\" version=\"1.0\"><content src=\"http://127.0.0.1:"
+      << server.port() << "/index.html\"/></widget>\n";
+
+  const std::vector<std::string> args{"run",        widget.string(), "--home", home.string(),
+                                      "--headless", "--quit-after",  "6"};
+  const EngineRun first = runEngine(args);
+  ASSERT_TRUE(first.finished) << describe(first);
+  EXPECT_NE(first.out.find("engine-e2e cookies: []"), std::string::npos) << describe(first);
+  EXPECT_NE(first.out.find("engine-e2e cookie set"), std::string::npos) << describe(first);
+
+  const EngineRun second = runEngine(args);
+  ASSERT_TRUE(second.finished) << describe(second);
+  EXPECT_NE(second.out.find("engine-e2e cookies: [kept=yes]"), std::string::npos)
+      << describe(second);
 }
 
 TEST_F(EngineProgramE2eTest, BadFoldersAreRefusedWithAMessage) {

@@ -9,6 +9,7 @@
 #include "browser/VAzazuzoView.h"
 #include "platform/test/TestPlatform.h"
 #include "support/TempDir.h"
+#include "widget/WWidgetMgr.h"
 
 namespace corvane {
 namespace {
@@ -161,6 +162,56 @@ TEST_F(CorvaneDelegateTest, OldSystemsAreSingleTask) {
   EXPECT_TRUE(delegate->isSingleTask());
   platform.profile.model = "iPhone5,2";
   EXPECT_FALSE(delegate->isSingleTask());
+}
+
+TEST_F(CorvaneDelegateTest, TheBundleInformationReachesTheWidgetManager) {
+  writeFile(folder / "Corvane.app" / "Info.json",
+            R"({"corvane_version": "3.2.1", "app_center_url": "http://apps.example/"})");
+  ASSERT_TRUE(delegate->didFinishLaunching({}));
+  WWidgetMgr* manager = delegate->mwWgtMgr();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->CorvaneVersion(), "3.2.1");
+  const WidgetPtr login = manager->wgtDataByAppId(WWidgetMgr::kLoginAppId);
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->indexUrl, "http://apps.example/oauth2/getLoginList.do");
+}
+
+TEST_F(CorvaneDelegateTest, WithoutInformationFileThereIsNoEngineVersion) {
+  ASSERT_TRUE(delegate->didFinishLaunching({}));
+  EXPECT_EQ(delegate->mwWgtMgr()->CorvaneVersion(), std::nullopt);
+}
+
+// The splash picture follows the bundle's start orientation and the kind of
+// device: phones always show "Default", tablets the picture of their
+// orientation.
+TEST_F(CorvaneDelegateTest, TheStartImageFollowsTheOrientationAndTheDevice) {
+  using platform::DeviceIdiom;
+  struct Case {
+    DeviceIdiom idiom;
+    std::string orientation;  // empty: the key is not in the file
+    std::string image;
+  };
+  const Case cases[] = {
+      {DeviceIdiom::Phone, "UIInterfaceOrientationPortrait", "Default.png"},
+      {DeviceIdiom::Phone, "UIInterfaceOrientationLandscapeLeft", "Default.png"},
+      {DeviceIdiom::Tablet, "UIInterfaceOrientationPortrait", "Default-Portrait.png"},
+      {DeviceIdiom::Tablet, "", "Default-Portrait.png"},
+      {DeviceIdiom::Tablet, "UIInterfaceOrientationLandscapeLeft", "Default-Landscape.png"},
+      {DeviceIdiom::Tablet, "UIInterfaceOrientationLandscapeRight", "Default-Landscape.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation + (c.idiom == DeviceIdiom::Tablet ? " tablet" : " phone"));
+    writeFile(
+        folder / "Corvane.app" / "Info.json",
+        c.orientation.empty() ? "{}" : R"({"UIInterfaceOrientation": ")" + c.orientation + "\"}");
+    platform.profile.idiom = c.idiom;
+    delegate = std::make_unique<CorvaneDelegate>(
+        platform, EngineFolders{folder / "home", folder / "Corvane.app"});
+    ASSERT_TRUE(delegate->didFinishLaunching({}));
+    const auto images = platform.viewTree.find(platform::test::TestViewNode::Kind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->imagePath, (folder / "Corvane.app" / c.image).string());
+  }
 }
 
 }  // namespace

@@ -176,6 +176,69 @@ TEST_F(WWidgetMgrTest, MainWidgetWithoutVersionIsNotRewrittenAtEveryStart) {
   EXPECT_EQ(main->widgetName, "kept");
 }
 
+TEST_F(WWidgetMgrTest, MainWidgetWithoutConfigIsBuiltFromTheDefaults) {
+  fs::remove(res() / "widget" / "config.xml");
+  WWidgetMgr first;
+  const WidgetPtr main = loadedMain(first);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->wgtType, kWgtTypeMain);
+  EXPECT_EQ(main->appId, std::nullopt);
+  EXPECT_EQ(main->widgetPath, resText() + "/widget");
+  EXPECT_EQ(main->showMySpace, kShowMySpaceEntry | kShowMoreWidgetsEntry);
+  EXPECT_EQ(main->orientation, 1);
+  EXPECT_EQ(main->obfuscation, 0);
+  EXPECT_EQ(stored("select 0, count(*) from wgtTab where wgtType=1"), "1");
+  EXPECT_TRUE(fs::is_directory(docs() / "apps" / "(null)" / "photo"));
+
+  // The next start finds that row again instead of adding one.
+  WWidgetMgr second;
+  ASSERT_NE(loadedMain(second), nullptr);
+  EXPECT_EQ(rowCount(), "1");
+}
+
+// One app id used by a sub widget, by a widget of the widget-app folder and
+// by the main widget: each keeps its own row, folder and kind.
+TEST_F(WWidgetMgrTest, WidgetsOfDifferentKindsSharingAnAppIdKeepTheirOwnRows) {
+  WWidgetMgr manager;
+  manager.loadMainWidget();
+  const fs::path apps = docs() / "corvane" / "widgetapp";
+  writeFile(apps / "shared" / "config.xml", configXml("50005", "1.0"));
+  ASSERT_EQ(manager.widgetNumber(), 1);
+  writeSubConfig("50005", "2.0");
+  writeSubConfig(kMainAppId, "9.0");
+
+  for (const std::string appId : {"50005", kMainAppId}) {
+    SCOPED_TRACE(appId);
+    const WidgetPtr sub = manager.wgtDataByAppId(appId);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->wgtType, kWgtTypeSub);
+    EXPECT_EQ(sub->widgetPath, docsText() + "/widgets/" + appId);
+  }
+  EXPECT_EQ(stored("select 0, widgetPath from wgtTab where appId=? and wgtType=3", {"50005"}),
+            "corvane/widgetapp/shared");
+  EXPECT_EQ(stored("select 0, ver from wgtTab where wgtType=1"), "1.0");
+
+  // Listing the widget-app folder again leaves the sub widget's row alone.
+  ASSERT_EQ(manager.widgetNumber(), 1);
+  EXPECT_EQ(manager.wgtDataByID(0)->widgetPath, docsText() + "/corvane/widgetapp/shared");
+  EXPECT_EQ(stored("select 0, widgetPath from wgtTab where appId=? and wgtType=2", {"50005"}),
+            "widgets/50005");
+
+  // A later run answers the sub widget from its own row, unchanged version.
+  WWidgetMgr later;
+  const WidgetPtr again = later.wgtDataByAppId("50005");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->wgtType, kWgtTypeSub);
+  EXPECT_EQ(again->ver, "2.0");
+
+  // Removing the installed widget leaves the other kinds' rows.
+  EXPECT_TRUE(later.removeWgtByAppId("50005"));
+  EXPECT_TRUE(later.removeWgtByAppId(kMainAppId));
+  EXPECT_EQ(rowsOf("50005"), "1");
+  EXPECT_EQ(stored("select 0, count(*) from wgtTab where wgtType=1"), "1");
+  EXPECT_FALSE(later.removeWgtByAppId("50005"));
+}
+
 TEST_F(WWidgetMgrTest, MySpaceShowsBothEntriesUnlessTurnedOff) {
   const struct {
     const char* element;
@@ -496,16 +559,6 @@ TEST(WWidgetMgrSettingsTest, EngineVersionIsAbsentUnlessGiven) {
   EXPECT_EQ(manager.CorvaneVersion(), "3.1.0");
   manager.setEngineVersion("");
   EXPECT_EQ(manager.CorvaneVersion(), std::nullopt);
-}
-
-TEST_F(WWidgetMgrTest, MissingMainWidgetLeavesNothingToShow) {
-  fs::remove(res() / "widget" / "config.xml");
-  WWidgetMgr manager;
-  manager.setDeviceProfile(&profile);
-  manager.loadMainWidget();
-  EXPECT_EQ(manager.mainWidget(), nullptr);
-  EXPECT_EQ(rowCount(), "<absent>") << "no table without a main widget";
-  EXPECT_TRUE(fs::is_directory(docs() / "widgets"));
 }
 
 }  // namespace
