@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/ZipExtractor.h"
 #include "base/BUtility.h"
-#include "plugins/zip/ZipExtractor.h"
 #include "widget/ConfigValueReader.h"
 #include "widget/WidgetConfig.h"
 #include "widget/WidgetPaths.h"

@@ -1,7 +1,7 @@
 #include "plugins/zip/EUExZip.h"
 
-#include "plugins/zip/ZipExtractor.h"
-#include "plugins/zip/ZipPacker.h"
+#include "archive/ZipExtractor.h"
+#include "archive/ZipPacker.h"
 
 namespace corvane {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/zip/ZipExtractor.h"
+#include "archive/ZipExtractor.h"
 
 extern char** environ;
 

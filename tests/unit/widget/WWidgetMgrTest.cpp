@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "archive/ZipPacker.h"
 #include "base/BUtility.h"
 #include "platform/DeviceProfile.h"
-#include "plugins/zip/ZipPacker.h"
 #include "support/TempDir.h"
 #include "widget/WidgetSQL.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestArchive.h"
 #include "support/PluginHarness.h"
+#include "unit/archive/TestArchive.h"
 
 namespace corvane {
 namespace {

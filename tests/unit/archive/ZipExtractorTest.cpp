@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipExtractor.h"
+#include "archive/ZipExtractor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipPacker.h"
+#include "archive/ZipPacker.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MinizipHandles.h"
+#include "archive/UniqueFd.h"
+#include "archive/ZipTime.h"
 #include "base/DebugLog.h"
-#include "plugins/zip/MinizipHandles.h"
-#include "plugins/zip/UniqueFd.h"
-#include "plugins/zip/ZipTime.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipExtractor.h"
+#include "archive/ZipExtractor.h"
 
 #include <sys/stat.h>
 
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/ConfinedFolder.h"
+#include "archive/MinizipHandles.h"
+#include "archive/ZipEntryName.h"
+#include "archive/ZipTime.h"
 #include "base/DebugLog.h"
-#include "plugins/zip/ConfinedFolder.h"
-#include "plugins/zip/MinizipHandles.h"
-#include "plugins/zip/ZipEntryName.h"
-#include "plugins/zip/ZipTime.h"
 
 namespace corvane {
 
