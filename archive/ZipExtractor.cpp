@@ -1,9 +1,14 @@
 #include "archive/ZipExtractor.h"
 
 #include <sys/stat.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <cerrno>
+#include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -18,6 +23,8 @@
 namespace corvane {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Large enough that a typical widget file is inflated in one call, and
 // written with a single system call.
@@ -48,24 +55,88 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// The sum of the uncompressed sizes in the archive's directory, read
+// without inflating anything. Entries past a damaged directory record are
+// not counted; the extraction stops there anyway.
+std::uint64_t declaredSize(unzFile archive) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t total = 0;
+  for (int status = unzGoToFirstFile(archive); status == UNZ_OK;
+       status = unzGoToNextFile(archive)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      break;
+    }
+    total = info.uncompressed_size > kMost - total ? kMost : total + info.uncompressed_size;
+  }
+  return total;
+}
+
+// A hidden folder inside the destination that one extraction writes into
+// first; removed, with whatever is still in it, when it goes out of scope.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const fs::path& destination) {
+    std::string pattern = (destination / ".unzip-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  ~StagingFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) {
+      fs::remove_all(path_, ignored);
+    }
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+enum class StagedKind { File, Folder };
+
+// An entry unpacked into the staging folder, waiting to be moved into place.
+struct StagedItem {
+  std::vector<std::string> path;
+  StagedKind kind;
+  // False for a file that was written only in part (a read or write
+  // error); it is moved into place all the same, and counted as failed.
+  bool complete;
+};
+
+enum class WriteResult { Written, Failed, OverBudget, Cancelled };
+
 class Extraction {
  public:
-  Extraction(unzFile archive, const std::filesystem::path& destination)
+  Extraction(unzFile archive, const fs::path& staging, std::uint64_t budget, std::stop_token stop)
       : archive_(archive),
-        folder_(destination),
+        staging_(staging),
+        budget_(budget),
+        stop_(std::move(stop)),
         data_(new char[kDataBufferSize]),
         name_(kNameBufferSize),
         extra_(kExtraBufferSize) {}
 
+  // Unpacks every entry into the staging folder. Only the outcome and the
+  // bytes written are reported here; the counts come with commitInto().
   ExtractReport run() {
-    if (!folder_.isOpen()) {
+    if (!staging_.isOpen()) {
       report_.outcome = ExtractOutcome::DestinationUnusable;
       return report_;
     }
     int status = unzGoToFirstFile(archive_);
     while (status == UNZ_OK) {
-      if (!extractCurrent()) {
-        report_.outcome = ExtractOutcome::ArchiveDamaged;
+      if (stop_.stop_requested()) {
+        report_.outcome = ExtractOutcome::Cancelled;
+        return report_;
+      }
+      if (auto end = extractCurrent()) {
+        report_.outcome = *end;
         return report_;
       }
       status = unzGoToNextFile(archive_);
@@ -76,63 +147,103 @@ class Extraction {
     return report_;
   }
 
+  // Moves what was staged into `destination`, in archive order, and
+  // counts what arrived there.
+  ExtractReport commitInto(const fs::path& destination) {
+    ConfinedFolder target(destination);
+    for (const StagedItem& item : staged_) {
+      if (item.kind == StagedKind::Folder) {
+        if (target.folder(item.path) < 0) {
+          ++report_.entriesFailed;
+        } else {
+          ++report_.foldersCreated;
+        }
+      } else if (moveIntoPlace(target, item.path) && item.complete) {
+        ++report_.filesWritten;
+      } else {
+        ++report_.entriesFailed;
+      }
+    }
+    return report_;
+  }
+
  private:
-  // False when the entry cannot be described or opened, which ends the
-  // extraction; entries that are skipped or fail to be written are counted
-  // and the extraction goes on.
-  bool extractCurrent() {
+  // Absent while the extraction goes on; otherwise how it ends. Entries
+  // that are skipped or fail to be written are counted and the extraction
+  // goes on; an entry that cannot be described or opened ends it.
+  std::optional<ExtractOutcome> extractCurrent() {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive_, &info, name_.data(), kNameBufferSize, extra_.data(),
                                 kExtraBufferSize, nullptr, 0) != UNZ_OK) {
-      return false;
+      return ExtractOutcome::ArchiveDamaged;
     }
     const std::string_view rawName(name_.data(), info.size_filename);
     auto path = confinedEntryPath(rawName);
     if (!path || isSymbolicLink(info)) {
       ZDNSLog("zip: skipping entry %s", std::string(rawName).c_str());
       ++report_.entriesSkipped;
-      return true;
+      return std::nullopt;
     }
     if (zipEntryKind(rawName) == ZipEntryKind::Folder) {
-      if (folder_.folder(*path) < 0) {
-        ++report_.entriesFailed;
-      } else {
-        ++report_.foldersCreated;
-      }
-      return true;
+      stage(std::move(*path), StagedKind::Folder, true);
+      return std::nullopt;
     }
     if (path->empty()) {
       ++report_.entriesSkipped;
-      return true;
+      return std::nullopt;
     }
     // Without a password an encrypted entry can only produce garbage.
     if ((info.flag & kEncryptedFlag) != 0 || unzOpenCurrentFile(archive_) != UNZ_OK) {
-      return false;
+      return ExtractOutcome::ArchiveDamaged;
     }
-    const bool written = writeCurrentFile(
+    const WriteResult result = writeCurrentFile(
         *path, info, std::span<const unsigned char>(extra_.data(), info.size_file_extra));
     const int closeStatus = unzCloseCurrentFile(archive_);
-    if (!written || closeStatus != UNZ_OK) {
-      ++report_.entriesFailed;
-    } else {
-      ++report_.filesWritten;
+    switch (result) {
+      case WriteResult::OverBudget:
+        ZDNSLog("zip: %s passes the budget of %llu bytes", std::string(rawName).c_str(),
+                static_cast<unsigned long long>(budget_));
+        return ExtractOutcome::TooLarge;
+      case WriteResult::Cancelled:
+        return ExtractOutcome::Cancelled;
+      case WriteResult::Written:
+        stage(std::move(*path), StagedKind::File, closeStatus == UNZ_OK);
+        return std::nullopt;
+      case WriteResult::Failed:
+        stage(std::move(*path), StagedKind::File, false);
+        return std::nullopt;
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool writeCurrentFile(const std::vector<std::string>& path, const unz_file_info64& info,
-                        std::span<const unsigned char> extra) {
-    const std::span<const std::string> parent(path.data(), path.size() - 1);
-    const int parentFd = folder_.folder(parent);
-    if (parentFd < 0) {
-      return false;
+  // Records an unpacked entry. A name that comes again (archives may hold
+  // duplicates) was overwritten in the staging folder and moves once.
+  void stage(std::vector<std::string> path, StagedKind kind, bool complete) {
+    auto [it, added] = stagedIndex_.try_emplace(path, staged_.size());
+    if (added) {
+      staged_.push_back(StagedItem{std::move(path), kind, complete});
+    } else {
+      staged_[it->second].kind = kind;
+      staged_[it->second].complete = complete;
     }
-    UniqueFd file = folder_.createFile(parentFd, path.back());
+  }
+
+  WriteResult writeCurrentFile(const std::vector<std::string>& path, const unz_file_info64& info,
+                               std::span<const unsigned char> extra) {
+    const std::span<const std::string> parent(path.data(), path.size() - 1);
+    const int parentFd = staging_.folder(parent);
+    if (parentFd < 0) {
+      return WriteResult::Failed;
+    }
+    UniqueFd file = staging_.createFile(parentFd, path.back());
     if (!file) {
-      return false;
+      return WriteResult::Failed;
     }
     bool ok = true;
     for (;;) {
+      if (stop_.stop_requested()) {
+        return WriteResult::Cancelled;
+      }
       const int read = unzReadCurrentFile(archive_, data_.get(), kDataBufferSize);
       if (read == 0) {
         break;
@@ -142,39 +253,72 @@ class Extraction {
         ok = false;
         break;
       }
+      // Counted as written, whatever the archive's directory declared.
+      if (static_cast<std::uint64_t>(read) > budget_ - report_.bytesWritten) {
+        return WriteResult::OverBudget;
+      }
       if (!writeAll(file.get(), data_.get(), static_cast<size_t>(read))) {
         ok = false;
         break;
       }
+      report_.bytesWritten += static_cast<std::uint64_t>(read);
     }
     const std::time_t time = fileTimeFromEntry(info.tmu_date, extra);
     const struct timespec times[2] = {{time, 0}, {time, 0}};
     ::futimens(file.get(), times);
-    return file.close() && ok;
+    return file.close() && ok ? WriteResult::Written : WriteResult::Failed;
+  }
+
+  // Renames a staged file over its place in the destination. A link
+  // standing there is replaced, never followed; a folder is not.
+  bool moveIntoPlace(ConfinedFolder& target, const std::vector<std::string>& path) {
+    const std::span<const std::string> parent(path.data(), path.size() - 1);
+    const int from = staging_.folder(parent);
+    const int to = target.folder(parent);
+    return from >= 0 && to >= 0 &&
+           ::renameat(from, path.back().c_str(), to, path.back().c_str()) == 0;
   }
 
   unzFile archive_;
-  ConfinedFolder folder_;
+  ConfinedFolder staging_;
+  std::uint64_t budget_;
+  std::stop_token stop_;
   std::unique_ptr<char[]> data_;
   std::vector<char> name_;
   std::vector<unsigned char> extra_;
+  std::vector<StagedItem> staged_;
+  std::map<std::vector<std::string>, size_t> stagedIndex_;
   ExtractReport report_;
 };
 
 }  // namespace
 
-ExtractReport ZipExtractor::extract(const std::filesystem::path& archive,
-                                    const std::filesystem::path& destination) {
+ExtractReport ZipExtractor::extract(const fs::path& archive, const fs::path& destination,
+                                    const ExtractLimits& limits, std::stop_token stop) {
   std::error_code ignored;
-  std::filesystem::create_directories(destination, ignored);
-  if (!std::filesystem::exists(archive, ignored)) {
+  fs::create_directories(destination, ignored);
+  if (!fs::exists(archive, ignored)) {
     return ExtractReport{.outcome = ExtractOutcome::ArchiveMissing};
   }
   UnzFilePtr unz(unzOpen64(archive.c_str()));
   if (!unz) {
     return ExtractReport{.outcome = ExtractOutcome::ArchiveDamaged};
   }
-  return Extraction(unz.get(), destination).run();
+  const std::uint64_t budget = limits.budgetFor(destination);
+  if (declaredSize(unz.get()) > budget) {
+    return ExtractReport{.outcome = ExtractOutcome::TooLarge};
+  }
+  StagingFolder staging(destination);
+  if (!staging.made()) {
+    return ExtractReport{.outcome = ExtractOutcome::DestinationUnusable};
+  }
+  Extraction extraction(unz.get(), staging.path(), budget, std::move(stop));
+  const ExtractReport report = extraction.run();
+  if (report.outcome == ExtractOutcome::TooLarge || report.outcome == ExtractOutcome::Cancelled ||
+      report.outcome == ExtractOutcome::DestinationUnusable) {
+    return report;
+  }
+  return extraction.commitInto(destination);
 }
 
 }  // namespace corvane
