@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/ExtractLimits.h"
 #include "base/WidgetPlace.h"
 #include "widget/WWidget.h"
 
@@ -42,6 +43,9 @@ struct BrowserServices {
   std::function<void(const WWidget&)> wgtReport;
   // A value of the bundle's information file (e.g. "UIInterfaceOrientation").
   std::function<std::optional<std::string>(const std::string& key)> bundleInfo;
+  // How far an archive a page unpacks may expand (the information file's
+  // "unzip_limit_mb", and the free space).
+  ExtractLimits archiveLimits;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
@@ -37,6 +38,9 @@ class TestPlatform final : public Platform {
   TestPlatform() = default;
 
   MainLoop& mainLoop() override { return loop; }
+  BackgroundWork& backgroundWork() override {
+    return workOnThreads ? static_cast<BackgroundWork&>(threads) : background;
+  }
   SettingsStore& settings() override { return settingsStore; }
   Reachability& reachability() override { return network; }
   const DeviceProfile& deviceProfile() const override { return profile; }
@@ -52,6 +56,11 @@ class TestPlatform final : public Platform {
   const std::vector<TestWebView*>& createdViews() const { return created_; }
 
   TestMainLoop loop;
+  // Background work waits for background.runQueued(), unless a test asks
+  // for real threads.
+  TestBackgroundWork background;
+  ThreadBackgroundWork threads;
+  bool workOnThreads = false;
   MemorySettingsStore settingsStore;
   TestReachability network;
   DeviceProfile profile;

@@ -2,6 +2,9 @@
 
 #include "archive/ZipExtractor.h"
 #include "archive/ZipPacker.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzoView.h"
+#include "platform/Platform.h"
 
 namespace corvane {
 
@@ -11,6 +14,12 @@ constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 
 }  // namespace
+
+EUExZip::~EUExZip() {
+  // The work borrows nothing from the plugin, but its answers must not
+  // outlive it: stop and wait for it before anything else goes.
+  running_.clear();
+}
 
 const EUExZip::MethodTable& EUExZip::methodTable() {
   static const MethodTable table{
@@ -35,17 +44,59 @@ std::optional<std::string> EUExZip::localPath(const std::vector<std::string>& ar
 void EUExZip::zip(const std::vector<std::string>& args) {
   const auto source = localPath(args, 0);
   const auto archive = localPath(args, 1);
-  const bool packed =
-      source && archive && ZipPacker::pack(*source, *archive) == PackOutcome::Packed;
-  jsSuccessWithName("zodZip.cbZip", 0, kDataInt, packed ? kSucceeded : kFailed);
+  if (!source || !archive) {
+    jsSuccessWithName("zodZip.cbZip", 0, kDataInt, kFailed);
+    return;
+  }
+  runInBackground("zodZip.cbZip", [source = *source, archive = *archive](std::stop_token stop) {
+    return ZipPacker::pack(source, archive, std::move(stop)) == PackOutcome::Packed;
+  });
 }
 
 void EUExZip::unzip(const std::vector<std::string>& args) {
   const auto archive = localPath(args, 0);
   const auto destination = localPath(args, 1);
-  const bool extracted =
-      archive && destination && ZipExtractor::extract(*archive, *destination).succeeded();
-  jsSuccessWithName("zodZip.cbUnZip", 0, kDataInt, extracted ? kSucceeded : kFailed);
+  if (!archive || !destination || meBrwView() == nullptr) {
+    jsSuccessWithName("zodZip.cbUnZip", 0, kDataInt, kFailed);
+    return;
+  }
+  runInBackground(
+      "zodZip.cbUnZip", [archive = *archive, destination = *destination,
+                         limits = meBrwView()->services().archiveLimits](std::stop_token stop) {
+        return ZipExtractor::extract(archive, destination, limits, std::move(stop)).succeeded();
+      });
+}
+
+void EUExZip::runInBackground(const std::string& callback, Job job) {
+  platform::Platform* system = meBrwView() ? meBrwView()->services().platform : nullptr;
+  if (system == nullptr) {
+    jsSuccessWithName(callback, 0, kDataInt, kFailed);
+    return;
+  }
+  const std::uint64_t jobId = nextJobId_++;
+  platform::MainLoop* loop = &system->mainLoop();
+  std::weak_ptr<EUExZip*> self = self_;
+  running_[jobId] = system->backgroundWork().start(
+      [loop, self, jobId, callback, job = std::move(job)](std::stop_token stop) {
+        const bool succeeded = job(stop);
+        loop->post([self, jobId, callback, succeeded] {
+          if (auto plugin = self.lock()) {
+            (*plugin)->answer(jobId, callback, succeeded);
+          }
+        });
+      });
+}
+
+void EUExZip::answer(std::uint64_t jobId, const std::string& callback, bool succeeded) {
+  // A job that clean() dropped belonged to the page before.
+  if (running_.erase(jobId) == 0) {
+    return;
+  }
+  jsSuccessWithName(callback, 0, kDataInt, succeeded ? kSucceeded : kFailed);
+}
+
+void EUExZip::clean() {
+  running_.clear();
 }
 
 }  // namespace corvane
