@@ -72,6 +72,7 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
   mwWgtMgr_ = std::make_unique<WWidgetMgr>();
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
+  mwWgtMgr_->setArchiveLimits(services_.archiveLimits);
   readQuorelJS();
   // Registration with the platform's server is not part of this engine yet;
   // isHaveCorvaneId() tells when it will be needed.

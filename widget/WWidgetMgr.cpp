@@ -201,7 +201,7 @@ void WWidgetMgr::unZipNormal() const {
     return;
   }
   // Failures leave the sample missing, which the widget-app list shows.
-  ZipExtractor::extract(archive, target);
+  ZipExtractor::extract(archive, target, archiveLimits_);
 }
 
 void WWidgetMgr::initLoginAndMoreWidget() {

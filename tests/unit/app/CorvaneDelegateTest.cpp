@@ -9,6 +9,7 @@
 #include "browser/VAzazuzoView.h"
 #include "platform/test/TestPlatform.h"
 #include "support/TempDir.h"
+#include "unit/archive/TestArchive.h"
 
 namespace corvane {
 namespace {
@@ -37,8 +38,7 @@ class CorvaneDelegateTest : public ::testing::Test {
     EXPECT_TRUE(BUtility::AESEncryptFile((folder / "zod-plain.js").string(),
                                          (bundle / "zod" / "zod.js").string()));
     std::filesystem::create_directories(folder / "home" / "tmp");
-    delegate = std::make_unique<CorvaneDelegate>(platform,
-                                                 EngineFolders{folder / "home", bundle});
+    delegate = std::make_unique<CorvaneDelegate>(platform, EngineFolders{folder / "home", bundle});
   }
 
   platform::test::TestWebView& front() {
@@ -116,13 +116,12 @@ TEST_F(CorvaneDelegateTest, PushPayloadsKeepOnlyTheirUserInfo) {
 class FakePayment : public PaymentUrlHandler {
  public:
   std::optional<PaymentResult> parse(const std::string& url) override {
-    if (url.find("safepay") == std::string::npos) return std::nullopt;
+    if (url.find("safepay") == std::string::npos)
+      return std::nullopt;
     return PaymentResult{code, "data", "signature", "it's done"};
   }
   std::optional<std::string> getPayPublicRsaKey() override { return key; }
-  bool verify(const std::string&, const std::string&, const std::string&) override {
-    return valid;
-  }
+  bool verify(const std::string&, const std::string&, const std::string&) override { return valid; }
   int code = 9000;
   std::optional<std::string> key = "key";
   bool valid = true;
@@ -152,6 +151,21 @@ TEST_F(CorvaneDelegateTest, PaymentAnswersBecomeAStatusEvent) {
   front().clearEvaluated();
   delegate->handleOpenURL("corvane://elsewhere/");
   EXPECT_TRUE(front().evaluated().empty());
+}
+
+TEST_F(CorvaneDelegateTest, TheWidgetManagerUnpacksWithinThePagesUnzipLimit) {
+  ASSERT_TRUE(testing::writeTestArchive(
+      folder / "Corvane.app" / "widget" / "hiQuorel.zip",
+      {testing::TestEntry("config.xml", "<widget appId='hi' version='1.0'/>"),
+       testing::TestEntry("padding.bin", std::string(2 * kMebibyte, 'x'))}));
+  BUtility::setQuorelDevMode("YES");
+  delegate->services().archiveLimits.maxBytes = kMebibyte;
+
+  ASSERT_TRUE(delegate->didFinishLaunching({}));
+  BUtility::setQuorelDevMode("NO");
+
+  EXPECT_FALSE(std::filesystem::exists(folder / "home" / "Documents" / "corvane" / "widgetapp" /
+                                       "hiQuorel" / "config.xml"));
 }
 
 TEST_F(CorvaneDelegateTest, OldSystemsAreSingleTask) {
