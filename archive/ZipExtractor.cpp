@@ -1,5 +1,7 @@
 #include "archive/ZipExtractor.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,54 @@ std::uint64_t declaredSize(unzFile archive) {
   return total;
 }
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The names in the folder `fd`, without "." and "..".
+std::vector<std::string> namesIn(int fd) {
+  std::vector<std::string> names;
+  // fdopendir takes over the descriptor it is given, so it gets a copy.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::dup(fd)), ::closedir);
+  if (!dir) {
+    return names;
+  }
+  ::rewinddir(dir.get());
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::string_view name(item->d_name);
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
+// Moves everything in the folder `from` into the folder `to`. An item that
+// `to` lacks moves whole with a single rename, so a fresh destination costs
+// one rename per top-level item. A folder both hold is merged; a file
+// replaces what stands at its name, a link included, which is replaced
+// rather than followed. A folder never replaces a file or a link, and a
+// file never replaces a folder: such items stay where they are.
+void mergeFolder(int from, int to) {
+  for (const std::string& name : namesIn(from)) {
+    struct stat source {};
+    if (::fstatat(from, name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    struct stat existing {};
+    const bool exists = ::fstatat(to, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool sourceIsFolder = S_ISDIR(source.st_mode);
+    const bool existingIsFolder = exists && S_ISDIR(existing.st_mode);
+    if (!exists || (!sourceIsFolder && !existingIsFolder)) {
+      ::renameat(from, name.c_str(), to, name.c_str());
+    } else if (sourceIsFolder && existingIsFolder) {
+      UniqueFd inner(::openat(from, name.c_str(), kFolderFlags));
+      UniqueFd outer(::openat(to, name.c_str(), kFolderFlags));
+      if (inner && outer) {
+        mergeFolder(inner.get(), outer.get());
+      }
+    }
+  }
+}
+
 // A hidden folder inside the destination that one extraction writes into
 // first; removed, with whatever is still in it, when it goes out of scope.
 class StagingFolder {
@@ -115,6 +165,7 @@ class Extraction {
  public:
   Extraction(unzFile archive, const fs::path& staging, std::uint64_t budget, std::stop_token stop)
       : archive_(archive),
+        stagingPath_(staging),
         staging_(staging),
         budget_(budget),
         stop_(std::move(stop)),
@@ -147,10 +198,15 @@ class Extraction {
     return report_;
   }
 
-  // Moves what was staged into `destination`, in archive order, and
-  // counts what arrived there.
+  // Moves what was staged into `destination` and counts what arrived
+  // there, in archive order.
   ExtractReport commitInto(const fs::path& destination) {
     ConfinedFolder target(destination);
+    UniqueFd staged(::open(stagingPath_.c_str(), kFolderFlags));
+    const int targetFd = target.folder({});
+    if (staged && targetFd >= 0) {
+      mergeFolder(staged.get(), targetFd);
+    }
     for (const StagedItem& item : staged_) {
       if (item.kind == StagedKind::Folder) {
         if (target.folder(item.path) < 0) {
@@ -158,7 +214,7 @@ class Extraction {
         } else {
           ++report_.foldersCreated;
         }
-      } else if (moveIntoPlace(target, item.path) && item.complete) {
+      } else if (item.complete && !stillStaged(staged.get(), item.path)) {
         ++report_.filesWritten;
       } else {
         ++report_.entriesFailed;
@@ -219,11 +275,10 @@ class Extraction {
   // Records an unpacked entry. A name that comes again (archives may hold
   // duplicates) was overwritten in the staging folder and moves once.
   void stage(std::vector<std::string> path, StagedKind kind, bool complete) {
-    auto [it, added] = stagedIndex_.try_emplace(path, staged_.size());
+    auto [it, added] = stagedIndex_.try_emplace({path, kind}, staged_.size());
     if (added) {
       staged_.push_back(StagedItem{std::move(path), kind, complete});
     } else {
-      staged_[it->second].kind = kind;
       staged_[it->second].complete = complete;
     }
   }
@@ -269,17 +324,20 @@ class Extraction {
     return file.close() && ok ? WriteResult::Written : WriteResult::Failed;
   }
 
-  // Renames a staged file over its place in the destination. A link
-  // standing there is replaced, never followed; a folder is not.
-  bool moveIntoPlace(ConfinedFolder& target, const std::vector<std::string>& path) {
-    const std::span<const std::string> parent(path.data(), path.size() - 1);
-    const int from = staging_.folder(parent);
-    const int to = target.folder(parent);
-    return from >= 0 && to >= 0 &&
-           ::renameat(from, path.back().c_str(), to, path.back().c_str()) == 0;
+  // Whether a file is still in the staging folder, i.e. could not move.
+  // The staging tree holds only what this extraction made, so the path
+  // can be looked up as a whole.
+  static bool stillStaged(int stagedFd, const std::vector<std::string>& path) {
+    std::string relative;
+    for (const std::string& component : path) {
+      relative += (relative.empty() ? "" : "/") + component;
+    }
+    struct stat info {};
+    return stagedFd < 0 || ::fstatat(stagedFd, relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
   unzFile archive_;
+  fs::path stagingPath_;
   ConfinedFolder staging_;
   std::uint64_t budget_;
   std::stop_token stop_;
@@ -287,7 +345,7 @@ class Extraction {
   std::vector<char> name_;
   std::vector<unsigned char> extra_;
   std::vector<StagedItem> staged_;
-  std::map<std::vector<std::string>, size_t> stagedIndex_;
+  std::map<std::pair<std::vector<std::string>, StagedKind>, size_t> stagedIndex_;
   ExtractReport report_;
 };
 
