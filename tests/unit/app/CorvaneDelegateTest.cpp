@@ -38,7 +38,8 @@ class CorvaneDelegateTest : public ::testing::Test {
     EXPECT_TRUE(BUtility::AESEncryptFile((folder / "zod-plain.js").string(),
                                          (bundle / "zod" / "zod.js").string()));
     std::filesystem::create_directories(folder / "home" / "tmp");
-    delegate = std::make_unique<CorvaneDelegate>(platform, EngineFolders{folder / "home", bundle});
+    delegate = std::make_unique<CorvaneDelegate>(platform,
+                                                 EngineFolders{folder / "home", bundle});
   }
 
   platform::test::TestWebView& front() {
@@ -116,12 +117,13 @@ TEST_F(CorvaneDelegateTest, PushPayloadsKeepOnlyTheirUserInfo) {
 class FakePayment : public PaymentUrlHandler {
  public:
   std::optional<PaymentResult> parse(const std::string& url) override {
-    if (url.find("safepay") == std::string::npos)
-      return std::nullopt;
+    if (url.find("safepay") == std::string::npos) return std::nullopt;
     return PaymentResult{code, "data", "signature", "it's done"};
   }
   std::optional<std::string> getPayPublicRsaKey() override { return key; }
-  bool verify(const std::string&, const std::string&, const std::string&) override { return valid; }
+  bool verify(const std::string&, const std::string&, const std::string&) override {
+    return valid;
+  }
   int code = 9000;
   std::optional<std::string> key = "key";
   bool valid = true;
