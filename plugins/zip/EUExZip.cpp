@@ -18,6 +18,7 @@ constexpr int kFailed = 1;
 EUExZip::~EUExZip() {
   // The work borrows nothing from the plugin, but its answers must not
   // outlive it: stop and wait for it before anything else goes.
+  waiting_.clear();
   running_.clear();
 }
 
@@ -68,16 +69,25 @@ void EUExZip::unzip(const std::vector<std::string>& args) {
 }
 
 void EUExZip::runInBackground(const std::string& callback, Job job) {
-  platform::Platform* system = meBrwView() ? meBrwView()->services().platform : nullptr;
-  if (system == nullptr) {
+  if (meBrwView() == nullptr || meBrwView()->services().platform == nullptr) {
     jsSuccessWithName(callback, 0, kDataInt, kFailed);
     return;
   }
+  if (running_.size() >= kMostRunning) {
+    waiting_.push_back(WaitingJob{callback, std::move(job)});
+    return;
+  }
+  start(WaitingJob{callback, std::move(job)});
+}
+
+void EUExZip::start(WaitingJob waiting) {
+  platform::Platform* system = meBrwView()->services().platform;
   const std::uint64_t jobId = nextJobId_++;
   platform::MainLoop* loop = &system->mainLoop();
   std::weak_ptr<EUExZip*> self = self_;
-  running_[jobId] = system->backgroundWork().start(
-      [loop, self, jobId, callback, job = std::move(job)](std::stop_token stop) {
+  running_[jobId] =
+      system->backgroundWork().start([loop, self, jobId, callback = std::move(waiting.callback),
+                                      job = std::move(waiting.job)](std::stop_token stop) {
         const bool succeeded = job(stop);
         loop->post([self, jobId, callback, succeeded] {
           if (auto plugin = self.lock()) {
@@ -93,9 +103,15 @@ void EUExZip::answer(std::uint64_t jobId, const std::string& callback, bool succ
     return;
   }
   jsSuccessWithName(callback, 0, kDataInt, succeeded ? kSucceeded : kFailed);
+  if (!waiting_.empty() && running_.size() < kMostRunning) {
+    WaitingJob next = std::move(waiting_.front());
+    waiting_.pop_front();
+    start(std::move(next));
+  }
 }
 
 void EUExZip::clean() {
+  waiting_.clear();
   running_.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,14 +45,24 @@ class EUExZip : public EUExPlugin<EUExZip> {
   // being taken relative to the process's working folder.
   std::optional<std::string> localPath(const std::vector<std::string>& args, size_t index) const;
 
+  struct WaitingJob {
+    std::string callback;
+    Job job;
+  };
+
   // Runs `job` in the background and answers `callback` with its result
   // on the main loop; without a platform to run it on, answers failure.
   void runInBackground(const std::string& callback, Job job);
+  void start(WaitingJob waiting);
   void answer(std::uint64_t jobId, const std::string& callback, bool succeeded);
 
+  // Each job holds a thread and a large buffer while it runs, so a page
+  // that asks for many at once gets them a few at a time, in order.
+  static constexpr size_t kMostRunning = 2;
   // Work under way by job id; dropping an entry stops its work and waits
   // for it.
   std::map<std::uint64_t, std::unique_ptr<platform::Work>> running_;
+  std::deque<WaitingJob> waiting_;
   std::uint64_t nextJobId_ = 1;
   // Answers posted to the main loop reach the plugin through this, so that
   // one arriving after the plugin is gone does nothing.

@@ -189,6 +189,32 @@ TEST_F(EUExZipTest, APageChangeWhileTheWorkIsUnderWayGetsNoAnswer) {
   }
 }
 
+TEST_F(EUExZipTest, ManyCallsRunAFewAtATimeAndAreAllAnswered) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "a" + std::to_string(i);
+    ASSERT_TRUE(writeTestArchive(data() / (name + ".zip"), {TestEntry(name + ".txt", name)}));
+    harness.call("zodZip", "unzip", {"wgt://" + name + ".zip", "wgt://dest"});
+    expected.push_back(kUnzipSucceeded);
+  }
+  harness.call("zodZip", "unzip", {"wgt://missing.zip", "wgt://dest"});
+  expected.push_back(kUnzipFailed);
+  harness.takeEvaluated();
+
+  std::vector<std::string> answers;
+  while (harness.platform.background.queuedCount() > 0) {
+    EXPECT_LE(harness.platform.background.queuedCount(), 2u);
+    harness.platform.background.runQueued();
+    harness.platform.loop.runPending();
+    for (const std::string& line : harness.takeEvaluated()) {
+      answers.push_back(line);
+    }
+  }
+
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(treeOf(data() / "dest").size(), 5u);
+}
+
 TEST_F(EUExZipTest, AnArchiveExpandingBeyondTheLimitIsRefused) {
   harness.services.archiveLimits.maxBytes = 2 * kMebibyte;
   ASSERT_TRUE(
