@@ -83,6 +83,7 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   mwWgtMgr_->setEngineVersion(bundleInfo_.engineVersion());
   mwWgtMgr_->setAppCenterBaseUrl(bundleInfo_.appCenterUrl());
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
+  mwWgtMgr_->setArchiveLimits(services_.archiveLimits);
   readQuorelJS();
   // Registration with the platform's server is not part of this engine yet;
   // isHaveCorvaneId() tells when it will be needed.

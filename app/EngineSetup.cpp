@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <system_error>
 
 #include "base/AtomicFile.h"
@@ -75,6 +79,27 @@ std::optional<SetupError> linkRunBundle(const fs::path& runBundle, const fs::pat
   return std::nullopt;
 }
 
+// The unzip limit: the environment's value over the information file's,
+// each used only when it is a whole number of MiB above zero. A limit of
+// zero would refuse every archive, which nobody means.
+std::uint64_t unzipLimitMbOf(const nlohmann::json& infoValue, const char* environment) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max() / kMebibyte;
+  std::uint64_t limit = kDefaultUnzipLimitMb;
+  if (infoValue.is_number_unsigned() && infoValue.get<std::uint64_t>() > 0) {
+    limit = infoValue.get<std::uint64_t>();
+  }
+  const std::string_view text = environment != nullptr ? environment : "";
+  if (!text.empty() &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    errno = 0;
+    const unsigned long long value = std::strtoull(environment, nullptr, 10);
+    if (errno == 0 && value > 0) {
+      limit = value;
+    }
+  }
+  return std::min(limit, kMost);
+}
+
 }  // namespace
 
 std::optional<SetupError> checkRunOptions(const RunOptions& options) {
@@ -129,6 +154,8 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   if (const char* dev = std::getenv("CORVANE_DEV_MODE"); dev != nullptr && *dev != '\0') {
     setup.devMode = dev;
   }
+  setup.unzipLimitMb = unzipLimitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
+                                      std::getenv("CORVANE_UNZIP_LIMIT_MB"));
   return setup;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "app/CommandLine.h"
+#include "archive/ExtractLimits.h"
 
 namespace corvane {
 
@@ -16,6 +18,8 @@ struct EngineSetup {
   std::string engineVersion;
   std::string fileKey;
   std::string devMode = "NO";
+  // The most an unpacked archive may expand to, in MiB.
+  std::uint64_t unzipLimitMb = kDefaultUnzipLimitMb;
   std::string applicationId;  // one running engine per home folder
 };
 

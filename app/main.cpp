@@ -166,6 +166,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   engine.delegate =
       std::make_unique<CorvaneDelegate>(*engine.platform, EngineFolders{setup.home, setup.bundle});
   registerBuiltinPlugins(engine.delegate->plugins());
+  engine.delegate->services().archiveLimits.maxBytes = setup.unzipLimitMb * kMebibyte;
   engine.delegate->services().consoleSink = [](const std::string& line) {
     std::cout << line << std::endl;
   };

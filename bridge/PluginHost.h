@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/ExtractLimits.h"
 #include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
 #include "platform/NativeWindow.h"
@@ -44,6 +45,8 @@ class PluginHost {
   virtual platform::Platform& platform() const = 0;
   // The folders page script may reach.
   virtual const base::AppContainer& container() const = 0;
+  // How far an archive the page unpacks may expand.
+  virtual const ExtractLimits& archiveLimits() const = 0;
 
  protected:
   PluginHost() = default;

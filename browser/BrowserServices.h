@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/AppContainer.h"
+#include "archive/ExtractLimits.h"
 #include "base/WidgetPlace.h"
 #include "widget/WWidget.h"
 
@@ -49,6 +50,9 @@ struct BrowserServices {
   // page hears onTerminate, the temporary folder is emptied once). Unset,
   // nothing can end the application from inside the browser.
   std::function<void()> terminateApplication;
+  // How far an archive a page unpacks may expand (the information file's
+  // "unzip_limit_mb", and the free space).
+  ExtractLimits archiveLimits;
 };
 
 }  // namespace corvane

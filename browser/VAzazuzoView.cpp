@@ -156,6 +156,10 @@ platform::Platform& VAzazuzoView::platform() const {
   return *services_.platform;
 }
 
+const ExtractLimits& VAzazuzoView::archiveLimits() const {
+  return services_.archiveLimits;
+}
+
 const base::AppContainer& VAzazuzoView::container() const {
   // Without a container the page reaches no files at all.
   static const base::AppContainer nothing;

@@ -107,6 +107,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   void forbidRotate(bool forbid) override;
   platform::Platform& platform() const override;
   const base::AppContainer& container() const override;
+  const ExtractLimits& archiveLimits() const override;
   bool opensOtherHostsOutside() const override {
     return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
   }

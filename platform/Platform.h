@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/AlertUi.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
@@ -25,6 +26,8 @@ class Platform {
   virtual ~Platform() = default;
 
   virtual MainLoop& mainLoop() = 0;
+  // Where slow work runs so that the main loop stays free.
+  virtual BackgroundWork& backgroundWork() = 0;
   virtual SettingsStore& settings() = 0;
   virtual Reachability& reachability() = 0;
   virtual const DeviceProfile& deviceProfile() const = 0;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/ZipExtractor.h"
 #include "base/BUtility.h"
-#include "plugins/zip/ZipExtractor.h"
 #include "widget/ConfigValueReader.h"
 #include "widget/WidgetConfig.h"
 #include "widget/WidgetPaths.h"
@@ -196,7 +196,7 @@ void WWidgetMgr::unZipNormal() const {
     return;
   }
   // Failures leave the sample missing, which the widget-app list shows.
-  ZipExtractor::extract(archive, target);
+  ZipExtractor::extract(archive, target, archiveLimits_);
 }
 
 void WWidgetMgr::initLoginAndMoreWidget() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/DeviceProfile.h"
+#include "archive/ExtractLimits.h"
 #include "widget/WWidget.h"
 #include "widget/WidgetPaths.h"
 
@@ -44,6 +45,9 @@ class WWidgetMgr {
   // The engine version from the information file; an empty text means none.
   void setEngineVersion(std::string version);
   std::optional<std::string> CorvaneVersion() const { return engineVersion_; }
+  // How far an archive the manager unpacks may expand; the same limit as
+  // the pages'.
+  void setArchiveLimits(ExtractLimits limits) { archiveLimits_ = std::move(limits); }
 
   // --- Start-up ------------------------------------------------------------
   // Reads or writes the main widget's registry row, prepares the documents
@@ -107,6 +111,7 @@ class WWidgetMgr {
 
   std::string appCenterBaseUrl_;
   std::optional<std::string> engineVersion_;
+  ExtractLimits archiveLimits_;
 
   WidgetPtr wMainWgt_;
   // Records built this run: sub widgets and the app-center pages.

@@ -46,6 +46,7 @@ class GtkPlatform final : public Platform {
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
   MainLoop& mainLoop() override { return loop_; }
+  BackgroundWork& backgroundWork() override { return background_; }
   SettingsStore& settings() override { return settings_; }
   Reachability& reachability() override { return reachability_; }
   const DeviceProfile& deviceProfile() const override { return profile_; }
@@ -73,6 +74,7 @@ class GtkPlatform final : public Platform {
 
  private:
   GtkMainLoop loop_;
+  ThreadBackgroundWork background_;
   JsonSettingsStore settings_;
   GtkReachability reachability_;
   DeviceProfile profile_;

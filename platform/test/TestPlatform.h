@@ -7,6 +7,7 @@
 
 #include "platform/Platform.h"
 #include "platform/test/TestAlerts.h"
+#include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
@@ -38,6 +39,9 @@ class TestPlatform final : public Platform {
   TestPlatform() = default;
 
   MainLoop& mainLoop() override { return loop; }
+  BackgroundWork& backgroundWork() override {
+    return workOnThreads ? static_cast<BackgroundWork&>(threads) : background;
+  }
   SettingsStore& settings() override { return settingsStore; }
   Reachability& reachability() override { return network; }
   const DeviceProfile& deviceProfile() const override { return profile; }
@@ -54,6 +58,11 @@ class TestPlatform final : public Platform {
   const std::vector<TestWebView*>& createdViews() const { return created_; }
 
   TestMainLoop loop;
+  // Background work waits for background.runQueued(), unless a test asks
+  // for real threads.
+  TestBackgroundWork background;
+  ThreadBackgroundWork threads;
+  bool workOnThreads = false;
   MemorySettingsStore settingsStore;
   TestReachability network;
   DeviceProfile profile;

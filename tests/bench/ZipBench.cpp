@@ -1,6 +1,8 @@
 // Unpacking speed of a widget-sized archive: our extractor against Info-ZIP
 // unzip on the same archive, each into a fresh folder. Prints the figures;
-// the goal is to stay within 10 % of unzip.
+// the goal is to stay within 10 % of unzip. Then the time it takes to refuse
+// an archive that expands beyond the default limit (a "zip bomb"), which
+// should be about the time to read its directory, with nothing written.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/zip/ZipExtractor.h"
+#include "archive/ZipExtractor.h"
 
 extern char** environ;
 
@@ -147,6 +149,39 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Five files of 256 MiB of zeros, zipped to about 1 MiB; together they pass
+// the default unzip limit. Prints how the extractor refuses them; false
+// when it does not.
+bool measureBombRefusal(const fs::path& root) {
+  constexpr std::uintmax_t kFileSize = 256u << 20;
+  constexpr int kFiles = 5;
+  const fs::path source = root / "bomb";
+  fs::create_directories(source);
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path file = source / ("zeros" + std::to_string(i) + ".bin");
+    std::ofstream{file};
+    // Sparse: the zeros cost no disk space before they are zipped.
+    fs::resize_file(file, kFileSize);
+  }
+  if (run({"zip", "-q", "-r", "bomb.zip", "bomb"}, root) != 0) {
+    std::fprintf(stderr, "zip failed\n");
+    return false;
+  }
+  const fs::path destination = root / "out-bomb";
+  const auto start = Clock::now();
+  const corvane::ExtractReport report =
+      corvane::ZipExtractor::extract(root / "bomb.zip", destination);
+  const double seconds = secondsSince(start);
+  const bool refused = report.outcome == corvane::ExtractOutcome::TooLarge &&
+                       report.bytesWritten == 0 && fs::is_empty(destination);
+  std::printf("bomb: %.1f MB zipped, %.0f MB expanded: %s in %.3f ms, %llu bytes written\n",
+              fs::file_size(root / "bomb.zip") / 1048576.0,
+              static_cast<double>(kFileSize * kFiles) / 1048576.0,
+              refused ? "refused" : "NOT REFUSED", seconds * 1000.0,
+              static_cast<unsigned long long>(report.bytesWritten));
+  return refused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +241,7 @@ int main(int argc, char** argv) {
                      summarise(theirFolder / "widget") == source;
     }
   }
+  const bool bombRefused = measureBombRefusal(root);
   fs::remove_all(root);
 
   const double oursMedian = median(ours);
@@ -216,5 +252,5 @@ int main(int argc, char** argv) {
   std::printf("unzip -q -o:   median %.3f s, best %.3f s\n", theirsMedian,
               *std::min_element(infoZip.begin(), infoZip.end()));
   std::printf("ratio (ours / unzip, medians): %.3f\n", oursMedian / theirsMedian);
-  return outputsMatch ? 0 : 1;
+  return outputsMatch && bombRefused ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 
 #include "E2eSupport.h"
 #include "LocalHttpServer.h"
+#include "archive/TestArchive.h"
 #include "base/BUtility.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/PluginParser.h"
@@ -258,6 +259,23 @@ TEST_F(StoragePluginsE2eTest, AFolderIsZippedUnzippedElsewhereAndReadBack) {
   )JS");
   EXPECT_EQ(result, "ok");
   EXPECT_EQ(readFile(dataFolder / "unpacked" / "src" / "docs" / "x.txt"), kSampleBytes);
+}
+
+TEST_F(StoragePluginsE2eTest, AnArchiveBeyondTheUnzipLimitIsRefusedWithNothingLeft) {
+  services.archiveLimits.maxBytes = 2 * kMebibyte;
+  std::vector<testing::TestEntry> entries;
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+    entries.emplace_back(name, std::string(kMebibyte, '\0'));
+  }
+  ASSERT_TRUE(testing::writeTestArchive(dataFolder / "bomb.zip", entries));
+
+  const std::string result = runPage(R"JS(
+    zodZip.cbUnZip = function (opId, type, code) { finish('unzip answered ' + code); };
+    zodZip.unzip('wgt://bomb.zip', 'wgt://unpacked');
+  )JS");
+
+  EXPECT_EQ(result, "unzip answered 1");
+  EXPECT_TRUE(fs::is_empty(dataFolder / "unpacked"));
 }
 
 TEST_F(StoragePluginsE2eTest, TextIsCopiedToTheSystemClipboardAndPastedBack) {

@@ -9,6 +9,7 @@
 #include "browser/VAzazuzoView.h"
 #include "platform/test/TestPlatform.h"
 #include "support/TempDir.h"
+#include "unit/archive/TestArchive.h"
 #include "widget/WWidgetMgr.h"
 
 namespace corvane {
@@ -151,6 +152,21 @@ TEST_F(CorvaneDelegateTest, PaymentAnswersBecomeAStatusEvent) {
   front().clearEvaluated();
   delegate->handleOpenURL("corvane://elsewhere/");
   EXPECT_TRUE(front().evaluated().empty());
+}
+
+TEST_F(CorvaneDelegateTest, TheWidgetManagerUnpacksWithinThePagesUnzipLimit) {
+  ASSERT_TRUE(testing::writeTestArchive(
+      folder / "Corvane.app" / "widget" / "hiQuorel.zip",
+      {testing::TestEntry("config.xml", "<widget appId='hi' version='1.0'/>"),
+       testing::TestEntry("padding.bin", std::string(2 * kMebibyte, 'x'))}));
+  BUtility::setQuorelDevMode("YES");
+  delegate->services().archiveLimits.maxBytes = kMebibyte;
+
+  ASSERT_TRUE(delegate->didFinishLaunching({}));
+  BUtility::setQuorelDevMode("NO");
+
+  EXPECT_FALSE(std::filesystem::exists(folder / "home" / "Documents" / "corvane" / "widgetapp" /
+                                       "hiQuorel" / "config.xml"));
 }
 
 TEST_F(CorvaneDelegateTest, OldSystemsAreSingleTask) {

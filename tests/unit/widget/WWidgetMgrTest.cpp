@@ -7,10 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include "archive/ZipPacker.h"
 #include "base/BUtility.h"
 #include "platform/DeviceProfile.h"
-#include "plugins/zip/ZipPacker.h"
 #include "support/TempDir.h"
+#include "unit/archive/TestArchive.h"
 #include "widget/WidgetSQL.h"
 
 namespace corvane {
@@ -320,6 +321,24 @@ TEST_F(WWidgetMgrTest, DevelopmentModeUnpacksTheSampleOnceInsteadOfAppCenterPage
   second.setDeviceProfile(&profile);
   second.loadMainWidget();
   EXPECT_EQ(readFile(unpacked), configXml("hi", "edited"));
+}
+
+TEST_F(WWidgetMgrTest, SampleExpandingBeyondTheUnzipLimitIsNotUnpacked) {
+  BUtility::setQuorelDevMode("YES");
+  ASSERT_TRUE(testing::writeTestArchive(
+      res() / "widget" / "hiQuorel.zip",
+      {testing::TestEntry("config.xml", configXml("hi", "1.0")),
+       testing::TestEntry("padding.bin", std::string(2 * kMebibyte, '\0'))}));
+  ExtractLimits limits;
+  limits.maxBytes = kMebibyte;
+
+  WWidgetMgr manager;
+  manager.setArchiveLimits(limits);
+  manager.loadMainWidget();
+
+  const fs::path target = docs() / "corvane" / "widgetapp" / "hiQuorel";
+  EXPECT_TRUE(!fs::exists(target) || fs::is_empty(target));
+  EXPECT_EQ(manager.widgetNumber(), 0);
 }
 
 TEST_F(WWidgetMgrTest, SubWidgetIsBuiltOnceAndReReadWhenItsVersionChanges) {

@@ -84,6 +84,7 @@ class LatePlatform final : public platform::Platform {
  public:
   explicit LatePlatform(platform::Platform& inner) : inner_(inner) {}
   platform::MainLoop& mainLoop() override { return inner_.mainLoop(); }
+  platform::BackgroundWork& backgroundWork() override { return inner_.backgroundWork(); }
   platform::SettingsStore& settings() override { return inner_.settings(); }
   platform::Reachability& reachability() override { return inner_.reachability(); }
   const platform::DeviceProfile& deviceProfile() const override { return inner_.deviceProfile(); }

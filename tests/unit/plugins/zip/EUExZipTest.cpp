@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "TestArchive.h"
+#include <chrono>
+#include <thread>
+
 #include "support/PluginHarness.h"
+#include "unit/archive/TestArchive.h"
 
 namespace corvane {
 namespace {
@@ -26,11 +29,18 @@ class EUExZipTest : public ::testing::Test {
  protected:
   EUExZipTest() { harness.registerPlugin<EUExZip>("EUExZip"); }
 
-  // The answer line of one call; the line before it is the queue shift.
+  // The answer line of one call, once its background work has run and the
+  // main loop has delivered the answer.
   std::string call(const std::string& method, const std::vector<std::string>& args) {
     const auto lines = harness.call("zodZip", method, args);
-    EXPECT_EQ(lines.size(), 2u) << method;
-    return lines.size() == 2 ? lines[1] : std::string();
+    harness.platform.background.runQueued();
+    harness.platform.loop.runPending();
+    const auto answers = harness.takeEvaluated();
+    std::vector<std::string> all = lines;
+    all.insert(all.end(), answers.begin(), answers.end());
+    // The first line is the queue shift.
+    EXPECT_EQ(all.size(), 2u) << method;
+    return all.size() == 2 ? all[1] : std::string();
   }
   fs::path data() const { return harness.widgetDataFolder(); }
 
@@ -138,6 +148,114 @@ TEST_F(EUExZipTest, UnusableArgumentsAnswerFailure) {
     EXPECT_EQ(call(method, args), answer) << method << " with " << args.size() << " arguments";
   }
   EXPECT_FALSE(fs::exists(data() / "a.zip"));
+}
+
+TEST_F(EUExZipTest, TheAnswerComesThroughTheMainLoopAfterTheWork) {
+  ASSERT_TRUE(writeTestArchive(data() / "a.zip", {TestEntry("a.txt", "a")}));
+
+  EXPECT_EQ(harness.call("zodZip", "unzip", {"wgt://a.zip", "wgt://dest"}).size(), 1u);
+  EXPECT_EQ(harness.platform.background.queuedCount(), 1u);
+  EXPECT_FALSE(fs::exists(data() / "dest" / "a.txt"));
+
+  EXPECT_EQ(harness.platform.background.runQueued(), 1);
+  EXPECT_TRUE(harness.takeEvaluated().empty());
+  EXPECT_EQ(readFile(data() / "dest" / "a.txt"), "a");
+
+  harness.platform.loop.runPending();
+  EXPECT_EQ(harness.takeEvaluated(), std::vector<std::string>{kUnzipSucceeded});
+}
+
+TEST_F(EUExZipTest, APageChangeWhileTheWorkIsUnderWayGetsNoAnswer) {
+  ASSERT_TRUE(writeTestArchive(data() / "a.zip", {TestEntry("a.txt", "a")}));
+  writeFile(data() / "b.txt", "b");
+  const std::string page = harness.web().currentUrl();
+  enum class PageChange { BeforeTheWorkRuns, BeforeTheAnswerIsDelivered };
+  for (PageChange when : {PageChange::BeforeTheWorkRuns, PageChange::BeforeTheAnswerIsDelivered}) {
+    harness.call("zodZip", "unzip", {"wgt://a.zip", "wgt://dest"});
+    harness.call("zodZip", "zip", {"wgt://b.txt", "wgt://b.zip"});
+    if (when == PageChange::BeforeTheAnswerIsDelivered) {
+      harness.platform.background.runQueued();
+    }
+    harness.loadPage(page);
+    harness.takeEvaluated();
+
+    harness.platform.background.runQueued();
+    harness.platform.loop.runPending();
+
+    EXPECT_TRUE(harness.takeEvaluated().empty());
+    // Work that had not started when the page changed never starts.
+    EXPECT_EQ(fs::exists(data() / "dest" / "a.txt"),
+              when == PageChange::BeforeTheAnswerIsDelivered);
+  }
+}
+
+TEST_F(EUExZipTest, ManyCallsRunAFewAtATimeAndAreAllAnswered) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "a" + std::to_string(i);
+    ASSERT_TRUE(writeTestArchive(data() / (name + ".zip"), {TestEntry(name + ".txt", name)}));
+    harness.call("zodZip", "unzip", {"wgt://" + name + ".zip", "wgt://dest"});
+    expected.push_back(kUnzipSucceeded);
+  }
+  harness.call("zodZip", "unzip", {"wgt://missing.zip", "wgt://dest"});
+  expected.push_back(kUnzipFailed);
+  harness.takeEvaluated();
+
+  std::vector<std::string> answers;
+  while (harness.platform.background.queuedCount() > 0) {
+    EXPECT_LE(harness.platform.background.queuedCount(), 2u);
+    harness.platform.background.runQueued();
+    harness.platform.loop.runPending();
+    for (const std::string& line : harness.takeEvaluated()) {
+      answers.push_back(line);
+    }
+  }
+
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(treeOf(data() / "dest").size(), 5u);
+}
+
+TEST_F(EUExZipTest, AnArchiveExpandingBeyondTheLimitIsRefused) {
+  harness.services.archiveLimits.maxBytes = 2 * kMebibyte;
+  ASSERT_TRUE(
+      writeTestArchive(data() / "bomb.zip", {TestEntry("a.bin", std::string(kMebibyte, '\0')),
+                                             TestEntry("b.bin", std::string(kMebibyte, '\0')),
+                                             TestEntry("c.bin", std::string(kMebibyte, '\0'))}));
+
+  EXPECT_EQ(call("unzip", {"wgt://bomb.zip", "wgt://dest"}), kUnzipFailed);
+
+  EXPECT_TRUE(fs::is_empty(data() / "dest"));
+}
+
+// With real threads: the answer still arrives on the main loop, and a
+// plugin destroyed while its thread is unpacking neither crashes nor
+// leaves the half-done work behind.
+TEST_F(EUExZipTest, RealThreadsAnswerOnTheMainLoopAndStopWithThePlugin) {
+  harness.platform.workOnThreads = true;
+  std::vector<TestEntry> entries;
+  for (int i = 0; i < 64; ++i) {
+    entries.emplace_back("zeros" + std::to_string(i) + ".bin", std::string(kMebibyte, '\0'));
+  }
+  ASSERT_TRUE(writeTestArchive(data() / "big.zip", entries));
+  ASSERT_TRUE(writeTestArchive(data() / "small.zip", {TestEntry("s.txt", "s")}));
+
+  harness.call("zodZip", "unzip", {"wgt://small.zip", "wgt://small"});
+  std::vector<std::string> answers;
+  for (int wait = 0; wait < 1000 && answers.empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    harness.platform.loop.runPending();
+    answers = harness.takeEvaluated();
+  }
+  EXPECT_EQ(answers, std::vector<std::string>{kUnzipSucceeded});
+
+  harness.call("zodZip", "unzip", {"wgt://big.zip", "wgt://big"});
+  harness.view.reset();
+  harness.platform.loop.runPending();
+
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(data() / "big", ec)) {
+    EXPECT_NE(item.path().filename().string().rfind(".unzip-", 0), 0u) << item.path();
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipPacker.h"
+#include "archive/ZipPacker.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MinizipHandles.h"
+#include "archive/UniqueFd.h"
+#include "archive/ZipTime.h"
 #include "base/DebugLog.h"
-#include "plugins/zip/MinizipHandles.h"
-#include "plugins/zip/UniqueFd.h"
-#include "plugins/zip/ZipTime.h"
 
 namespace corvane {
 
@@ -38,8 +38,11 @@ struct FileIdentity {
 
 class Packing {
  public:
-  Packing(zipFile zip, std::vector<FileIdentity> excluded)
-      : zip_(zip), excluded_(std::move(excluded)), buffer_(new char[kReadBufferSize]) {}
+  Packing(zipFile zip, std::vector<FileIdentity> excluded, std::stop_token stop)
+      : zip_(zip),
+        excluded_(std::move(excluded)),
+        stop_(std::move(stop)),
+        buffer_(new char[kReadBufferSize]) {}
 
   bool addItem(const std::filesystem::path& path, const struct stat& info,
                const std::string& entryName) {
@@ -51,6 +54,7 @@ class Packing {
 
   // Whether a failure came from the archive side rather than the source.
   bool archiveFailed() const { return archiveFailed_; }
+  bool cancelled() const { return stop_.stop_requested(); }
 
  private:
   bool openEntry(const std::string& name, const struct stat& info, int method, std::uint64_t size) {
@@ -78,6 +82,10 @@ class Packing {
     }
     bool ok = true;
     for (;;) {
+      if (stop_.stop_requested()) {
+        ok = false;
+        break;
+      }
       const ssize_t got = ::read(file.get(), buffer_.get(), kReadBufferSize);
       if (got == 0) {
         break;
@@ -145,6 +153,7 @@ class Packing {
 
   zipFile zip_;
   std::vector<FileIdentity> excluded_;
+  std::stop_token stop_;
   std::unique_ptr<char[]> buffer_;
   bool archiveFailed_ = false;
 };
@@ -162,7 +171,7 @@ std::string entryNameOf(const std::filesystem::path& source) {
 }  // namespace
 
 PackOutcome ZipPacker::pack(const std::filesystem::path& source,
-                            const std::filesystem::path& archive) {
+                            const std::filesystem::path& archive, std::stop_token stop) {
   struct stat sourceInfo {};
   if (::stat(source.c_str(), &sourceInfo) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? PackOutcome::SourceMissing
@@ -207,11 +216,14 @@ PackOutcome ZipPacker::pack(const std::filesystem::path& source,
   if (!zip) {
     return discard(PackOutcome::ArchiveUnwritable);
   }
-  Packing packing(zip.get(), std::move(excluded));
+  Packing packing(zip.get(), std::move(excluded), std::move(stop));
   const bool added = packing.addItem(source, sourceInfo, entryName);
   // zipClose writes the central directory: only its success makes the
   // archive readable.
   const bool closed = zipClose(zip.release(), nullptr) == ZIP_OK;
+  if (packing.cancelled()) {
+    return discard(PackOutcome::Cancelled);
+  }
   if (!added) {
     return discard(packing.archiveFailed() ? PackOutcome::ArchiveUnwritable
                                            : PackOutcome::SourceUnreadable);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/zip/UniqueFd.h"
+#include "archive/UniqueFd.h"
 
 namespace corvane {
 

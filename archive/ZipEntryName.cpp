@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipEntryName.h"
+#include "archive/ZipEntryName.h"
 
 namespace corvane {
 

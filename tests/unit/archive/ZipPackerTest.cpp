@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipPacker.h"
+#include "archive/ZipPacker.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>

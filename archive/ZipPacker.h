@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 
 namespace corvane {
 
@@ -10,6 +11,7 @@ enum class PackOutcome {
   SourceMissing,      // nothing at the source path; the archive path was left alone
   SourceUnreadable,   // the source is not a file or folder, or reading it failed
   ArchiveUnwritable,  // the archive could not be created, written or moved in place
+  Cancelled,          // stopped on request; the archive path was left alone
 };
 
 // Packs a file, or a folder with everything below it, into a new ZIP
@@ -23,9 +25,10 @@ class ZipPacker {
   // "<name>/" followed by everything below it, so that unpacking recreates
   // the folder itself, empty folders included. Symbolic links and special
   // files inside a folder are left out: a link may point anywhere, and
-  // packing it would carry outside files into the archive.
-  static PackOutcome pack(const std::filesystem::path& source,
-                          const std::filesystem::path& archive);
+  // packing it would carry outside files into the archive. `stop` is
+  // looked at between pieces of at most one buffer.
+  static PackOutcome pack(const std::filesystem::path& source, const std::filesystem::path& archive,
+                          std::stop_token stop = {});
 };
 
 }  // namespace corvane

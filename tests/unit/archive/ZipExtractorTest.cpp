@@ -1,11 +1,13 @@
-#include "plugins/zip/ZipExtractor.h"
+#include "archive/ZipExtractor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <stop_token>
 
 #include "TestArchive.h"
 #include "support/TempDir.h"
@@ -43,6 +45,28 @@ bool patchFile(const fs::path& path, const std::string& marker, const std::strin
   bytes.replace(at, replacement.size(), replacement);
   writeFile(path, bytes);
   return true;
+}
+
+// Writes `value` as four little-endian bytes at `offset` of `bytes`.
+void putLittleEndian32(std::string& bytes, size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+// Makes every header of the archive at `path` claim `size` as the
+// uncompressed size of its entries, whatever their data really is.
+void declareUncompressedSize(const fs::path& path, std::uint32_t size) {
+  std::string bytes = readFile(path);
+  const std::pair<std::string, size_t> headers[] = {{std::string("PK\x03\x04", 4), 22},
+                                                    {std::string("PK\x01\x02", 4), 24}};
+  for (const auto& [signature, sizeOffset] : headers) {
+    for (size_t at = bytes.find(signature); at != std::string::npos;
+         at = bytes.find(signature, at + 1)) {
+      putLittleEndian32(bytes, at + sizeOffset, size);
+    }
+  }
+  writeFile(path, bytes);
 }
 
 std::time_t modificationTime(const fs::path& path) {
@@ -219,6 +243,98 @@ TEST_F(ZipExtractorTest, FilesGetTheModificationTimeOfTheirEntry) {
   local.tm_isdst = -1;
   EXPECT_EQ(modificationTime(destination() / "calendar.txt"), std::mktime(&local));
   EXPECT_EQ(modificationTime(destination() / "exact.txt"), 1234567890);
+}
+
+// An archive of highly compressible zeros: a few KiB on disk, `entries`
+// MiB once unpacked.
+std::vector<TestEntry> zeroEntries(int entries) {
+  std::vector<TestEntry> result;
+  for (int i = 0; i < entries; ++i) {
+    result.emplace_back("zeros" + std::to_string(i) + ".bin", std::string(kMebibyte, '\0'));
+  }
+  return result;
+}
+
+ExtractLimits limitOf(std::uint64_t maxBytes) {
+  ExtractLimits limits;
+  limits.maxBytes = maxBytes;
+  limits.freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(); };
+  return limits;
+}
+
+TEST_F(ZipExtractorTest, ArchiveExpandingBeyondTheLimitIsRefusedAndLeavesNothing) {
+  std::vector<TestEntry> entries = {TestEntry("kept.txt", "from the archive")};
+  for (TestEntry& zeros : zeroEntries(5)) {
+    entries.push_back(std::move(zeros));
+  }
+  ASSERT_TRUE(writeTestArchive(archive(), entries));
+  ASSERT_LT(fs::file_size(archive()), 64u * 1024u);
+  writeFile(destination() / "kept.txt", "already there");
+
+  const ExtractReport report =
+      ZipExtractor::extract(archive(), destination(), limitOf(3 * kMebibyte));
+
+  EXPECT_EQ(report.outcome, ExtractOutcome::TooLarge);
+  EXPECT_FALSE(report.succeeded());
+  EXPECT_EQ(treeOf(destination()), (Tree{{"kept.txt", "already there"}}));
+}
+
+TEST_F(ZipExtractorTest, SizesTheDirectoryUnderstatesNeverWriteMoreThanTheLimit) {
+  // Each entry claims 1000 bytes but holds 1 MiB of zeros: the declared
+  // total passes the check made before writing.
+  ASSERT_TRUE(writeTestArchive(archive(), zeroEntries(4)));
+  declareUncompressedSize(archive(), 1000);
+  const std::uint64_t limit = 64 * 1024;
+
+  const ExtractReport report = ZipExtractor::extract(archive(), destination(), limitOf(limit));
+
+  EXPECT_FALSE(report.succeeded());
+  EXPECT_LE(report.bytesWritten, limit);
+  std::uintmax_t onDisk = 0;
+  for (const auto& item : fs::recursive_directory_iterator(destination())) {
+    onDisk += item.is_regular_file() ? item.file_size() : 0;
+  }
+  EXPECT_LE(onDisk, limit);
+}
+
+TEST_F(ZipExtractorTest, TheBudgetIsTheLimitOrTheFreeSpaceLessAMargin) {
+  ASSERT_TRUE(writeTestArchive(archive(), zeroEntries(2)));
+  struct Case {
+    std::uint64_t limit;
+    std::optional<std::uint64_t> free;
+    ExtractOutcome outcome;
+  };
+  const Case cases[] = {
+      {3 * kMebibyte, std::nullopt, ExtractOutcome::Complete},
+      {1 * kMebibyte, std::nullopt, ExtractOutcome::TooLarge},
+      {3 * kMebibyte, kDefaultKeepFreeBytes + 3 * kMebibyte, ExtractOutcome::Complete},
+      {3 * kMebibyte, kDefaultKeepFreeBytes + kMebibyte, ExtractOutcome::TooLarge},
+      {3 * kMebibyte, kDefaultKeepFreeBytes / 2, ExtractOutcome::TooLarge},
+  };
+  for (const Case& test : cases) {
+    ExtractLimits limits = limitOf(test.limit);
+    limits.freeSpace = [free = test.free](const fs::path&) { return free; };
+    fs::remove_all(destination());
+
+    const ExtractReport report = ZipExtractor::extract(archive(), destination(), limits);
+
+    EXPECT_EQ(report.outcome, test.outcome)
+        << "limit " << test.limit << ", free " << test.free.value_or(0);
+    EXPECT_EQ(fs::exists(destination() / "zeros1.bin"), test.outcome == ExtractOutcome::Complete);
+  }
+}
+
+TEST_F(ZipExtractorTest, CancelledExtractionLeavesTheDestinationAsItWas) {
+  ASSERT_TRUE(writeTestArchive(archive(), {TestEntry("a.txt", "new"), TestEntry("b.txt", "b")}));
+  writeFile(destination() / "a.txt", "old");
+  std::stop_source stop;
+  stop.request_stop();
+
+  const ExtractReport report =
+      ZipExtractor::extract(archive(), destination(), {}, stop.get_token());
+
+  EXPECT_EQ(report.outcome, ExtractOutcome::Cancelled);
+  EXPECT_EQ(treeOf(destination()), (Tree{{"a.txt", "old"}}));
 }
 
 TEST_F(ZipExtractorTest, ReadsArchivesMadeByInfoZip) {

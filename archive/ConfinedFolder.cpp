@@ -1,4 +1,4 @@
-#include "plugins/zip/ConfinedFolder.h"
+#include "archive/ConfinedFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

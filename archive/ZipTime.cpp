@@ -1,4 +1,4 @@
-#include "plugins/zip/ZipTime.h"
+#include "archive/ZipTime.h"
 
 #include <cstdint>
 
