@@ -55,7 +55,7 @@ class PathFormsTest : public ::testing::Test {
     fs::create_directories(harness.documents() / "box" / "in");
     std::ofstream(harness.documents() / "box" / "in" / "note.txt") << "note";
     fs::create_directory_symlink(outside.path(), harness.documents() / "box" / "out");
-    harness.call("zodZip", "zip", {"box://in", "box://kept.zip"});
+    intAnswer("zodZip", "zip", {"box://in", "box://kept.zip"});
   }
 
   // The integer a call answered with, or absent when it answered nothing
@@ -64,7 +64,14 @@ class PathFormsTest : public ::testing::Test {
                                const std::vector<std::string>& args) {
     static const std::regex answer(R"(\((-?\d+),2,(-?\d+)\);\}$)");
     std::optional<int> value;
-    for (const std::string& line : harness.call(object, method, args)) {
+    std::vector<std::string> lines = harness.call(object, method, args);
+    // Archive work answers from the main loop once it has run.
+    harness.platform.background.runQueued();
+    harness.platform.loop.runPending();
+    for (const std::string& line : harness.takeEvaluated()) {
+      lines.push_back(line);
+    }
+    for (const std::string& line : lines) {
       std::smatch match;
       if (std::regex_search(line, match, answer)) {
         value = std::stoi(match[2]);
