@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "platform/WebView.h"
@@ -36,12 +35,16 @@ class GtkWebView final : public WebView {
   // The node that shows this view in the window's view tree; it is made on
   // first use and goes with the view.
   GtkNativeView& node();
+  // Bytes this view holds to recognise refused navigations; stays small
+  // however many navigations it refuses.
+  size_t refusedNavigationBytes() const { return lastRefusedUrl_ ? lastRefusedUrl_->size() : 0; }
 
  protected:
   void loadUrlImpl(const std::string& url) override;
   void loadHtmlImpl(const std::string& html, const std::string& baseUrl) override;
   std::optional<std::string> evaluateScriptImpl(const std::string& script) override;
   void evaluateScriptNoResultImpl(const std::string& script) override;
+  void evaluateScriptThenImpl(const std::string& script, EvaluationDone done) override;
   void stopLoadingImpl() override;
   std::string currentUrlImpl() const override;
   bool canGoBackImpl() const override;
@@ -66,9 +69,9 @@ class GtkWebView final : public WebView {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   FrameNavigationGuess frames_;
-  // Main-document URLs whose navigation this view refused; WebKit may report
-  // them as interrupted loads, which are not failures of the page.
-  std::set<std::string> refusedUrls_;
+  // The last main-document URL whose navigation this view refused; WebKit
+  // may report it as an interrupted load, which is not a failure of the page.
+  std::optional<std::string> lastRefusedUrl_;
   // A URL that the engine already allowed (a new-window request loaded here).
   std::optional<std::string> preapprovedUrl_;
   // WebKit ends a failed load with a "finished" event as well.
