@@ -171,8 +171,10 @@ struct GtkWebView::Signals {
 };
 
 GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
-                       WebKitWebView* related)
-    : content_(webkit_user_content_manager_new()), cancellable_(g_cancellable_new()) {
+                       WebKitWebView* related, std::shared_ptr<UnansweredEvaluations> unanswered)
+    : content_(webkit_user_content_manager_new()),
+      cancellable_(g_cancellable_new()),
+      unanswered_(std::move(unanswered)) {
   WebKitUserScript* helper = webkit_user_script_new(
       std::string(pageHelperScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -312,6 +314,9 @@ std::optional<std::string> GtkWebView::evaluateScriptImpl(const std::string& scr
   }
   g_source_destroy(limit);
   g_source_unref(limit);
+  if (!pending->done && unanswered_) {
+    unanswered_->add(std::shared_ptr<const bool>(pending, &pending->done));
+  }
   return pending->done ? pending->text : std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gtk/FrameNavigationGuess.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkNativeView.h"
+#include "platform/gtk/UnansweredEvaluations.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
@@ -24,8 +25,10 @@ class GtkWebView final : public WebView {
  public:
   // `settings` and `session` are shared by all views of the engine. With a
   // `related` view the new one joins that view's web process and session.
+  // Synchronous evaluations that run out of time are noted in `unanswered`.
   GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
-             WebKitWebView* related = nullptr);
+             WebKitWebView* related = nullptr,
+             std::shared_ptr<UnansweredEvaluations> unanswered = nullptr);
   ~GtkWebView() override;
 
   // The widget to place in a window. The view keeps its own reference and
@@ -67,6 +70,8 @@ class GtkWebView final : public WebView {
   GObjectPtr<GCancellable> cancellable_;
   // Hooks may destroy this view; handlers check this before touching it again.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  std::shared_ptr<UnansweredEvaluations> unanswered_;
 
   FrameNavigationGuess frames_;
   // The last main-document URL whose navigation this view refused; WebKit

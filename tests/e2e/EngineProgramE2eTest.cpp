@@ -228,17 +228,22 @@ TEST_F(EngineProgramE2eTest, APageLoopingInItsTerminationHandlerDoesNotHoldTheEx
          "  zodWidget.onTerminate = function () { while (true) {} };"
          "  console.log('"
       << kLoadedLine << "'); };</script></body></html>";
+  // Long enough for the page to load on a busy machine before the engine
+  // is told to end.
+  constexpr int kQuitAfter = 6;
   const auto start = std::chrono::steady_clock::now();
-  const EngineRun run = runEngine(
-      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "2"}, 90);
+  const EngineRun run = runEngine({"run", widget.string(), "--home", home.string(), "--headless",
+                                   "--quit-after", std::to_string(kQuitAfter)},
+                                  90);
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(run.finished) << describe(run);
   EXPECT_EQ(run.exitStatus, 0) << describe(run);
   ASSERT_NE(run.out.find(kLoadedLine), std::string::npos) << describe(run);
-  // Start-up, two seconds of running, the bounded wait for the page and
-  // the way out, with a wide margin for a busy machine.
-  EXPECT_LT(seconds, 30.0) << describe(run);
+  // Start-up, the run, the bounded wait for the page and the way out, with
+  // a wide margin for a busy machine; a page that held the exit would be
+  // killed at the limit of 90 seconds.
+  EXPECT_LT(seconds, kQuitAfter + 25.0) << describe(run);
 }
 
 }  // namespace

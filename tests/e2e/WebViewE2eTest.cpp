@@ -253,7 +253,7 @@ TEST(GtkWebViewScript, ASynchronousEvaluationGivesUpOnABusyPage) {
   // Busy for well over the bound, but not for ever, so the page is usable
   // again afterwards.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(page.view->evaluateScript("var end = Date.now() + 6000; while (Date.now() < end) {} 1"),
+  EXPECT_EQ(page.view->evaluateScript("var end = Date.now() + 4000; while (Date.now() < end) {} 1"),
             std::nullopt);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, platform::kSyncEvaluationLimit - std::chrono::milliseconds(100));
