@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/gtk/PageScripts.h"
 
 namespace corvane::platform::gtk {
@@ -120,7 +123,7 @@ struct GtkWebView::Signals {
         break;
       case WEBKIT_LOAD_COMMITTED:
         self->frames_.mainDocumentCommitted();
-        self->lastRefusedUrl_.reset();
+        self->refusedUrlHashes_.clear();
         break;
       case WEBKIT_LOAD_FINISHED: {
         self->frames_.mainDocumentEnded();
@@ -146,10 +149,7 @@ struct GtkWebView::Signals {
     // outcome. None of these is a failure of the page.
     const bool cancelled =
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    const bool refused = isPolicyInterruption(error) && self->lastRefusedUrl_ == url;
-    if (refused) {
-      self->lastRefusedUrl_.reset();
-    }
+    const bool refused = isPolicyInterruption(error) && self->forgetRefusal(url);
     if (!cancelled && !refused && self->onLoadFailed) {
       self->onLoadFailed(url, error ? orEmpty(error->message) : std::string());
     }
@@ -256,11 +256,8 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
   }
 
   if (answer == PolicyDecision::Cancel) {
-    // Only the latest refusal is remembered: a refused load reports its
-    // interruption before the next navigation is decided, and keeping every
-    // refused address would keep every command a page sends, at full size.
     if (!frame && !newWindow) {
-      lastRefusedUrl_ = url;
+      rememberRefusal(url);
     }
     webkit_policy_decision_ignore(policy);
     return;
@@ -277,6 +274,25 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
     frames_.ownNavigationRequested();
     webkit_web_view_load_request(view_.get(), request);
   }
+}
+
+void GtkWebView::rememberRefusal(const std::string& url) {
+  // A refused load reports its interruption soon after it was refused, so
+  // the oldest refusals are the ones to forget.
+  if (refusedUrlHashes_.size() == kRefusalsRemembered) {
+    refusedUrlHashes_.pop_front();
+  }
+  refusedUrlHashes_.push_back(std::hash<std::string>{}(url));
+}
+
+bool GtkWebView::forgetRefusal(const std::string& url) {
+  auto it =
+      std::find(refusedUrlHashes_.begin(), refusedUrlHashes_.end(), std::hash<std::string>{}(url));
+  if (it == refusedUrlHashes_.end()) {
+    return false;
+  }
+  refusedUrlHashes_.erase(it);
+  return true;
 }
 
 void GtkWebView::loadUrlImpl(const std::string& url) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,10 @@ class GtkWebView final : public WebView {
   // The node that shows this view in the window's view tree; it is made on
   // first use and goes with the view.
   GtkNativeView& node();
-  // Bytes this view holds to recognise refused navigations; stays small
-  // however many navigations it refuses.
-  size_t refusedNavigationBytes() const { return lastRefusedUrl_ ? lastRefusedUrl_->size() : 0; }
+  // How many refused navigations this view remembers; never more than
+  // kRefusalsRemembered however many it refuses.
+  size_t refusedNavigationsRemembered() const { return refusedUrlHashes_.size(); }
+  static constexpr size_t kRefusalsRemembered = 8;
 
  protected:
   void loadUrlImpl(const std::string& url) override;
@@ -62,6 +64,9 @@ class GtkWebView final : public WebView {
 
   enum class DecisionKind { Navigation, NewWindow };
   void decideNavigation(WebKitNavigationPolicyDecision* decision, DecisionKind kind);
+  void rememberRefusal(const std::string& url);
+  // Whether `url` was refused; forgets it.
+  bool forgetRefusal(const std::string& url);
 
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
@@ -74,9 +79,11 @@ class GtkWebView final : public WebView {
   std::shared_ptr<UnansweredEvaluations> unanswered_;
 
   FrameNavigationGuess frames_;
-  // The last main-document URL whose navigation this view refused; WebKit
-  // may report it as an interrupted load, which is not a failure of the page.
-  std::optional<std::string> lastRefusedUrl_;
+  // Hashes of the main-document URLs whose navigation this view refused
+  // most recently; WebKit may report them as interrupted loads, which are
+  // not failures of the page. Only hashes, and only a few: a page may send
+  // thousands of command URLs of megabytes each.
+  std::deque<size_t> refusedUrlHashes_;
   // A URL that the engine already allowed (a new-window request loaded here).
   std::optional<std::string> preapprovedUrl_;
   // WebKit ends a failed load with a "finished" event as well.

@@ -142,7 +142,7 @@ TEST_F(BridgeE2eTest, TenThousandCommandsInOneLoopAllArriveInOrder) {
   EXPECT_EQ(result, "ok");
 }
 
-TEST_F(BridgeE2eTest, AcceptedCommandsShiftTheQueueAndANewPageEmptiesIt) {
+TEST_F(BridgeE2eTest, AcceptedCommandsLeaveTheQueueEmpty) {
   const std::string result = runPage(R"JS(
     zodEcho.cbCount = function (opId, type, count) {
       window.testResult = 'count ' + count + ' queue ' + zod.queue.commands.length;
@@ -171,7 +171,7 @@ TEST_F(BridgeE2eTest, APageThatEmptiesItsQueueKeepsAWorkingChannel) {
 }
 
 // A command is not kept once it ran: each of these has its own navigation
-// and a large argument, and the view holds at most one of them.
+// and a large argument, and the view remembers only a few refusals.
 TEST_F(BridgeE2eTest, CommandsAreNotKeptAfterTheyRan) {
   constexpr int kCommands = 20;
   constexpr size_t kArgumentSize = 256 * 1024;
@@ -188,7 +188,7 @@ TEST_F(BridgeE2eTest, CommandsAreNotKeptAfterTheyRan) {
   )JS");
   ASSERT_EQ(result, "done");
   auto& web = dynamic_cast<platform::gtk::GtkWebView&>(view->webView());
-  EXPECT_LE(web.refusedNavigationBytes(), 2 * kArgumentSize);
+  EXPECT_LE(web.refusedNavigationsRemembered(), platform::gtk::GtkWebView::kRefusalsRemembered);
 }
 
 }  // namespace
