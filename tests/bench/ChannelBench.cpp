@@ -7,12 +7,15 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "E2eSupport.h"
 #include "bridge/CBrowserWindow.h"
@@ -26,8 +29,9 @@ namespace corvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRoundTrips = 4000;
+constexpr int kRoundTrips = 2000;
 constexpr int kBurst = 3000;
+constexpr int kRounds = 5;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
@@ -208,18 +212,35 @@ int main() {
 
   // Warm the web process up so neither side pays for its start.
   zodRate(services, Pattern::OneAtATime, kRoundTrips);
-  const double handler = messageHandlerRate(Pattern::OneAtATime, kRoundTrips);
-  const double zod = zodRate(services, Pattern::OneAtATime, kRoundTrips);
+  // Alternating rounds, medians: on a shared machine one run of either side
+  // may fall into a busy moment.
+  auto alternating = [](const std::function<double()>& first,
+                        const std::function<double()>& second) {
+    std::vector<double> a, b;
+    for (int round = 0; round < kRounds; ++round) {
+      a.push_back(first());
+      b.push_back(second());
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return std::make_pair(a[a.size() / 2], b[b.size() / 2]);
+  };
+  const auto [handler, zod] =
+      alternating([] { return messageHandlerRate(Pattern::OneAtATime, kRoundTrips); },
+                  [&] { return zodRate(services, Pattern::OneAtATime, kRoundTrips); });
   std::printf(
-      "round trips per second, %d each, one at a time: zod: channel %.0f, script message handler "
-      "%.0f; the zod: channel takes %.2fx the handler's time per round trip (goal <= 1.5x)\n",
-      kRoundTrips, zod, handler, zod > 0 ? handler / zod : 0.0);
-  const double handlerBurst = messageHandlerRate(Pattern::Burst, kBurst);
-  const double zodBurst = zodRate(services, Pattern::Burst, kBurst);
+      "round trips per second, %d each, one at a time (median of %d): zod: channel %.0f, script "
+      "message handler %.0f; the zod: channel takes %.2fx the handler's time per round trip "
+      "(goal <= 1.5x)\n",
+      kRoundTrips, kRounds, zod, handler, zod > 0 ? handler / zod : 0.0);
+  const auto [handlerBurst, zodBurst] =
+      alternating([] { return messageHandlerRate(Pattern::Burst, kBurst); },
+                  [&] { return zodRate(services, Pattern::Burst, kBurst); });
   std::printf(
-      "commands answered per second, %d issued in one script task: zod: channel %.0f, script "
-      "message handler %.0f; the zod: channel reaches %.2f of the handler's rate (goal >= 0.6)\n",
-      kBurst, zodBurst, handlerBurst, handlerBurst > 0 ? zodBurst / handlerBurst : 0.0);
+      "commands answered per second, %d issued in one script task (median of %d): zod: channel "
+      "%.0f, script message handler %.0f; the zod: channel reaches %.2f of the handler's rate "
+      "(goal >= 0.6)\n",
+      kBurst, kRounds, zodBurst, handlerBurst, handlerBurst > 0 ? zodBurst / handlerBurst : 0.0);
   bigCallback(services, "plain");
   bigCallback(services, "mixed");
   return 0;
