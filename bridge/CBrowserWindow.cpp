@@ -13,6 +13,32 @@ using platform::NavigationRequest;
 using platform::NavigationType;
 using platform::PolicyDecision;
 
+namespace {
+
+// A view opened with the option to send other hosts outside hands the
+// system only web pages of another host: a page of its own widget, the
+// engine's offline page (neither has a host) and the frames inside the page
+// stay in the engine.
+bool leavesForAnotherHost(const BridgeView& view, const NavigationRequest& request,
+                          const base::UrlParts& target) {
+  if (!view.opensOtherHostsOutside() ||
+      request.url != request.mainDocumentUrl) {
+    return false;
+  }
+  if ((target.scheme != "http" && target.scheme != "https") || !target.host ||
+      target.host->empty()) {
+    return false;
+  }
+  const std::string current = view.currentUrl();
+  if (current.empty()) {
+    return false;
+  }
+  const auto currentHost = base::parseUrl(current).host;
+  return !currentHost || *currentHost != *target.host;
+}
+
+}  // namespace
+
 CBrowserWindow::CBrowserWindow(platform::Platform& platform) : platform_(platform) {}
 
 PolicyDecision CBrowserWindow::shouldStartLoad(BridgeView* view, const NavigationRequest& request) {
@@ -21,24 +47,17 @@ PolicyDecision CBrowserWindow::shouldStartLoad(BridgeView* view, const Navigatio
   }
   const base::UrlParts target = base::parseUrl(request.url);
 
-  // Commands: only navigations started by page script count.
+  // Commands: only navigations started by page script count. The command
+  // the navigation carries is dispatched at once, the ones the page queued
+  // behind it when the page hands them over.
   if (request.type == NavigationType::Other && target.scheme == "zod") {
-    EUExAction action = BUtility::convertToAction(request.url);
-    view->evaluateScript("zod.queue.commands.shift();");
-    view->meZOdManager().doAction(action);
+    view->meZOdManager().receiveCommandNavigation(request.url);
     return PolicyDecision::Cancel;
   }
 
-  // Other hosts leave the application when the view asks for it.
-  if (view->opensOtherHostsOutside()) {
-    const std::string current = view->currentUrl();
-    if (!current.empty()) {
-      const auto currentHost = base::parseUrl(current).host;
-      if (!target.host || !currentHost || *target.host != *currentHost) {
-        platform_.openExternalUri(request.url);
-        return PolicyDecision::Cancel;
-      }
-    }
+  if (leavesForAnotherHost(*view, request, target)) {
+    platform_.openExternalUri(request.url);
+    return PolicyDecision::Cancel;
   }
 
   // Only main-document loads of a window's main view go further.

@@ -15,6 +15,8 @@ class EUExAction {
   std::optional<std::string> mClassName;
   std::optional<std::string> mMethodName;
   std::vector<std::string> mArguments;
+
+  bool operator==(const EUExAction&) const = default;
 };
 
 }  // namespace corvane

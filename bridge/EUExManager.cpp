@@ -1,15 +1,22 @@
 #include "bridge/EUExManager.h"
 
+#include "base/BUtility.h"
 #include "bridge/PluginRegistry.h"
+#include "platform/MainLoop.h"
 
 namespace corvane {
 
-EUExManager::EUExManager(PluginHost* view, const PluginRegistry& registry)
-    : eBrwView_(view), registry_(registry) {
+EUExManager::EUExManager(PluginHost* view, const PluginRegistry& registry, platform::WebView& web,
+                         platform::MainLoop& loop)
+    : eBrwView_(view),
+      registry_(registry),
+      loop_(loop),
+      channel_(web, [this](std::vector<EUExAction> actions) { enqueue(std::move(actions)); }) {
   zodObjDict_.reserve(5);
 }
 
 EUExManager::~EUExManager() {
+  *alive_ = false;
   // Plugins end newest first; each may still answer its page while it ends.
   while (!zodObjDict_.empty()) {
     zodObjDict_.pop_back();
@@ -26,33 +33,110 @@ EUExBase* EUExManager::plugin(const std::string& objectName) const {
 }
 
 void EUExManager::doAction(const EUExAction& action) {
+  enqueue({action});
+}
+
+void EUExManager::enqueue(std::vector<EUExAction> actions) {
+  for (EUExAction& action : actions) {
+    waiting_.push_back(std::move(action));
+  }
+  if (dispatching_) {
+    // A plugin call is running and has spun the main loop: running more
+    // here would nest one plugin call inside another. They wait for the
+    // next turn of the main loop once that call has ended.
+    arrivedDuringCall_ = true;
+    return;
+  }
+  runWaiting();
+}
+
+void EUExManager::scheduleRun() {
+  if (runScheduled_) {
+    return;
+  }
+  runScheduled_ = true;
+  loop_.post([this, alive = alive_] {
+    if (!*alive) {
+      return;
+    }
+    runScheduled_ = false;
+    runWaiting();
+  });
+}
+
+void EUExManager::runWaiting() {
+  if (dispatching_) {
+    return;
+  }
+  const auto alive = alive_;
+  while (!waiting_.empty()) {
+    EUExAction action = std::move(waiting_.front());
+    waiting_.pop_front();
+    dispatch(action);
+    if (!*alive) {
+      return;
+    }
+    if (std::exchange(arrivedDuringCall_, false) && !waiting_.empty()) {
+      // Commands that arrived while the call spun the main loop run on the
+      // next turn of the loop, still in order, not inside the turn that was
+      // interrupted.
+      scheduleRun();
+      return;
+    }
+  }
+}
+
+EUExBase* EUExManager::pluginFor(const std::string& objectName) {
+  if (EUExBase* existing = plugin(objectName)) {
+    return existing;
+  }
+  auto className = PluginRegistry::classNameForObject(objectName);
+  if (!className) {
+    return nullptr;
+  }
+  auto created = registry_.create(*className, eBrwView_);
+  if (!created) {
+    return nullptr;
+  }
+  EUExBase* target = created.get();
+  zodObjDict_.emplace_back(objectName, std::move(created));
+  return target;
+}
+
+void EUExManager::dispatch(const EUExAction& action) {
   if (!action.mClassName) {
     return;
   }
-  const std::string& objectName = *action.mClassName;
-  EUExBase* target = plugin(objectName);
-  if (target == nullptr) {
-    auto className = PluginRegistry::classNameForObject(objectName);
-    if (!className) {
-      return;
-    }
-    auto created = registry_.create(*className, eBrwView_);
-    if (!created) {
-      return;
-    }
-    target = created.get();
-    zodObjDict_.emplace_back(objectName, std::move(created));
-  }
-  if (!action.mMethodName) {
+  EUExBase* target = pluginFor(*action.mClassName);
+  if (target == nullptr || !action.mMethodName) {
     return;
   }
+  const auto alive = alive_;
+  dispatching_ = true;
+  const std::int64_t started = loop_.nowMs();
   target->invokeMethod(*action.mMethodName, action.mArguments);
+  const std::int64_t took = loop_.nowMs() - started;
+  if (!*alive) {
+    return;
+  }
+  dispatching_ = false;
+  if (took > kSlowCallMs) {
+    // A plugin method runs on the main loop; a long one stalls every page.
+    BUtility::writeLog("slow plugin call " + *action.mClassName + "." + *action.mMethodName +
+                       " took " + std::to_string(took) + " ms");
+  }
 }
 
 void EUExManager::clean() {
   for (auto& entry : zodObjDict_) {
     entry.second->clean();
   }
+}
+
+void EUExManager::notifyDocChange() {
+  waiting_.clear();
+  channel_.pageChanged();
+  clean();
 }
 
 }  // namespace corvane

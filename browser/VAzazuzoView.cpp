@@ -38,7 +38,8 @@ VAzazuzoView::VAzazuzoView(BrowserServices& services, int type)
       mType(type),
       services_(services),
       webView_(services.platform->createWebView()),
-      manager_(std::make_unique<EUExManager>(this, *services.plugins)) {
+      manager_(std::make_unique<EUExManager>(this, *services.plugins, *webView_,
+                                             services.platform->mainLoop())) {
   bindWebView(*webView_);
   installDelegate();
 }
@@ -89,7 +90,8 @@ void VAzazuzoView::initWithFrame(const platform::Rect& frame, VAzazuzoController
   mFlag = 0;
   meBrwWnd = window;
   if (!manager_) {
-    manager_ = std::make_unique<EUExManager>(this, *services_.plugins);
+    manager_ = std::make_unique<EUExManager>(this, *services_.plugins, *webView_,
+                                             services_.platform->mainLoop());
   }
   setFrame(frame);
   setView();

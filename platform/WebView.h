@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace corvane::platform {
 
@@ -27,6 +29,10 @@ struct NavigationRequest {
   NavigationType type = NavigationType::Other;
 };
 
+// The longest a synchronous evaluation waits for its result. A page that
+// loops or blocks must not hold the engine (or its exit) for longer.
+inline constexpr std::chrono::milliseconds kSyncEvaluationLimit{2000};
+
 // One page view of the platform. The engine drives it through the public
 // methods and listens through the hooks; every hook is called on the main
 // context. Implementations override the protected *Impl methods only.
@@ -41,10 +47,17 @@ class WebView {
     loadHtmlImpl(html, baseUrl);
   }
   // Evaluates script and waits for its result as text (absent when the
-  // script threw or the result cannot be read). Keeps the main context
-  // running while it waits.
+  // script threw, the result cannot be read, or no result came within
+  // kSyncEvaluationLimit). Keeps the main context running while it waits.
   std::optional<std::string> evaluateScript(const std::string& script) {
     return evaluateScriptImpl(script);
+  }
+  using EvaluationDone = std::function<void(std::optional<std::string> result)>;
+  // Evaluates script and hands its result (absent as above, without a time
+  // bound) to `done` on the main context, never inside this call and never
+  // after the view is destroyed. Runs in order with the other evaluations.
+  void evaluateScriptThen(const std::string& script, EvaluationDone done) {
+    evaluateScriptThenImpl(script, std::move(done));
   }
   // Evaluates script without reading a result. Lines sent this way run in the
   // page in the order they were sent, and in order with evaluateScript.
@@ -72,6 +85,7 @@ class WebView {
   virtual void loadHtmlImpl(const std::string& html, const std::string& baseUrl) = 0;
   virtual std::optional<std::string> evaluateScriptImpl(const std::string& script) = 0;
   virtual void evaluateScriptNoResultImpl(const std::string& script) = 0;
+  virtual void evaluateScriptThenImpl(const std::string& script, EvaluationDone done) = 0;
   virtual void stopLoadingImpl() = 0;
   virtual std::string currentUrlImpl() const = 0;
   virtual bool canGoBackImpl() const = 0;

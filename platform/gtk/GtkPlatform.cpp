@@ -70,7 +70,14 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
   };
 }
 
-GtkPlatform::~GtkPlatform() = default;
+GtkPlatform::~GtkPlatform() {
+  // A page looping in its script never answered the engine, and its web
+  // process, busy in that loop, would not notice that the engine is gone:
+  // it ends with the engine instead of running on by itself.
+  if (processAnchor_ && unanswered_->any()) {
+    webkit_web_view_terminate_web_process(processAnchor_.get());
+  }
+}
 
 std::unique_ptr<WebView> GtkPlatform::createWebView() {
   if (!processAnchor_) {
@@ -79,7 +86,8 @@ std::unique_ptr<WebView> GtkPlatform::createWebView() {
                                      "network-session", session_.get(), nullptr)));
     webkit_web_view_load_uri(processAnchor_.get(), "about:blank");
   }
-  return std::make_unique<GtkWebView>(webSettings_.get(), session_.get(), processAnchor_.get());
+  return std::make_unique<GtkWebView>(webSettings_.get(), session_.get(), processAnchor_.get(),
+                                      unanswered_);
 }
 
 void GtkPlatform::openExternalUri(const std::string& uri) {

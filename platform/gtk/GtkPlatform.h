@@ -14,6 +14,7 @@
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkReachability.h"
 #include "platform/gtk/GtkViewFactory.h"
+#include "platform/gtk/UnansweredEvaluations.h"
 
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
 typedef struct _WebKitSettings WebKitSettings;
@@ -84,6 +85,7 @@ class GtkPlatform final : public Platform {
   // web process takes about a second, while a view that shares one is ready
   // at once; on the phone, too, all web views lived in the one process.
   GObjectPtr<WebKitWebView> processAnchor_;
+  std::shared_ptr<UnansweredEvaluations> unanswered_ = std::make_shared<UnansweredEvaluations>();
   GtkNativeWindow window_;
   GtkClipboard clipboard_;
   GtkViewFactory views_{window_};

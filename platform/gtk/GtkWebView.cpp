@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/gtk/PageScripts.h"
 
 namespace corvane::platform::gtk {
@@ -40,6 +43,26 @@ std::string messageText(JSCValue* value) {
   return result;
 }
 
+// The text of an evaluation's result; absent for a script that threw, a
+// result that cannot be passed back, or a view that went away.
+std::optional<std::string> evaluationResult(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  std::optional<std::string> text;
+  if (error) {
+    g_error_free(error);
+  } else if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+    char* raw = jsc_value_to_string(value);
+    text = orEmpty(raw);
+    g_free(raw);
+  }
+  if (value) {
+    g_object_unref(value);
+  }
+  return text;
+}
+
 struct PendingResult {
   bool done = false;
   std::optional<std::string> text;
@@ -49,22 +72,23 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<PendingResult>> holder(
       static_cast<std::shared_ptr<PendingResult>*>(data));
   PendingResult& pending = **holder;
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (error) {
-    // A script that threw, a result that cannot be passed back, a view that
-    // went away: all read as "no result".
-    g_error_free(error);
-  } else if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-    char* text = jsc_value_to_string(value);
-    pending.text = orEmpty(text);
-    g_free(text);
-  }
-  if (value) {
-    g_object_unref(value);
-  }
+  pending.text = evaluationResult(source, result);
   pending.done = true;
+}
+
+// An evaluation whose result goes to the engine's completion, unless the
+// view that asked is gone by then.
+struct PendingCompletion {
+  WebView::EvaluationDone done;
+  std::shared_ptr<bool> alive;
+};
+
+void onEvaluatedThen(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCompletion> pending(static_cast<PendingCompletion*>(data));
+  std::optional<std::string> text = evaluationResult(source, result);
+  if (*pending->alive && pending->done) {
+    pending->done(std::move(text));
+  }
 }
 
 bool isPolicyInterruption(const GError* error) {
@@ -99,7 +123,7 @@ struct GtkWebView::Signals {
         break;
       case WEBKIT_LOAD_COMMITTED:
         self->frames_.mainDocumentCommitted();
-        self->refusedUrls_.clear();
+        self->refusedUrlHashes_.clear();
         break;
       case WEBKIT_LOAD_FINISHED: {
         self->frames_.mainDocumentEnded();
@@ -125,7 +149,7 @@ struct GtkWebView::Signals {
     // outcome. None of these is a failure of the page.
     const bool cancelled =
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    const bool refused = isPolicyInterruption(error) && self->refusedUrls_.erase(url) > 0;
+    const bool refused = isPolicyInterruption(error) && self->forgetRefusal(url);
     if (!cancelled && !refused && self->onLoadFailed) {
       self->onLoadFailed(url, error ? orEmpty(error->message) : std::string());
     }
@@ -147,8 +171,10 @@ struct GtkWebView::Signals {
 };
 
 GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
-                       WebKitWebView* related)
-    : content_(webkit_user_content_manager_new()), cancellable_(g_cancellable_new()) {
+                       WebKitWebView* related, std::shared_ptr<UnansweredEvaluations> unanswered)
+    : content_(webkit_user_content_manager_new()),
+      cancellable_(g_cancellable_new()),
+      unanswered_(std::move(unanswered)) {
   WebKitUserScript* helper = webkit_user_script_new(
       std::string(pageHelperScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -231,7 +257,7 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
 
   if (answer == PolicyDecision::Cancel) {
     if (!frame && !newWindow) {
-      refusedUrls_.insert(url);
+      rememberRefusal(url);
     }
     webkit_policy_decision_ignore(policy);
     return;
@@ -250,6 +276,25 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
   }
 }
 
+void GtkWebView::rememberRefusal(const std::string& url) {
+  // A refused load reports its interruption soon after it was refused, so
+  // the oldest refusals are the ones to forget.
+  if (refusedUrlHashes_.size() == kRefusalsRemembered) {
+    refusedUrlHashes_.pop_front();
+  }
+  refusedUrlHashes_.push_back(std::hash<std::string>{}(url));
+}
+
+bool GtkWebView::forgetRefusal(const std::string& url) {
+  auto it =
+      std::find(refusedUrlHashes_.begin(), refusedUrlHashes_.end(), std::hash<std::string>{}(url));
+  if (it == refusedUrlHashes_.end()) {
+    return false;
+  }
+  refusedUrlHashes_.erase(it);
+  return true;
+}
+
 void GtkWebView::loadUrlImpl(const std::string& url) {
   frames_.ownNavigationRequested();
   webkit_web_view_load_uri(view_.get(), url.c_str());
@@ -266,12 +311,35 @@ std::optional<std::string> GtkWebView::evaluateScriptImpl(const std::string& scr
       view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
       cancellable_.get(), onEvaluated, new std::shared_ptr<PendingResult>(pending));
   // Everything else keeps running while we wait, including handlers that
-  // may destroy this view; from here on only `pending` is touched.
+  // may destroy this view; from here on only `pending` is touched. A page
+  // stuck in a loop never answers, so the wait has a bound; the answer that
+  // may still come later lands in `pending`, which it shares.
   GMainContext* context = g_main_context_default();
-  while (!pending->done) {
+  bool timedOut = false;
+  GSource* limit = g_timeout_source_new(static_cast<guint>(kSyncEvaluationLimit.count()));
+  g_source_set_callback(
+      limit,
+      +[](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut, nullptr);
+  g_source_attach(limit, context);
+  while (!pending->done && !timedOut) {
     g_main_context_iteration(context, TRUE);
   }
-  return pending->text;
+  g_source_destroy(limit);
+  g_source_unref(limit);
+  if (!pending->done && unanswered_) {
+    unanswered_->add(std::shared_ptr<const bool>(pending, &pending->done));
+  }
+  return pending->done ? pending->text : std::nullopt;
+}
+
+void GtkWebView::evaluateScriptThenImpl(const std::string& script, EvaluationDone done) {
+  webkit_web_view_evaluate_javascript(
+      view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+      cancellable_.get(), onEvaluatedThen, new PendingCompletion{std::move(done), alive_});
 }
 
 void GtkWebView::evaluateScriptNoResultImpl(const std::string& script) {

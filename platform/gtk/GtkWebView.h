@@ -1,14 +1,15 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "platform/WebView.h"
 #include "platform/gtk/FrameNavigationGuess.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkNativeView.h"
+#include "platform/gtk/UnansweredEvaluations.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
@@ -25,8 +26,10 @@ class GtkWebView final : public WebView {
  public:
   // `settings` and `session` are shared by all views of the engine. With a
   // `related` view the new one joins that view's web process and session.
+  // Synchronous evaluations that run out of time are noted in `unanswered`.
   GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
-             WebKitWebView* related = nullptr);
+             WebKitWebView* related = nullptr,
+             std::shared_ptr<UnansweredEvaluations> unanswered = nullptr);
   ~GtkWebView() override;
 
   // The widget to place in a window. The view keeps its own reference and
@@ -36,12 +39,17 @@ class GtkWebView final : public WebView {
   // The node that shows this view in the window's view tree; it is made on
   // first use and goes with the view.
   GtkNativeView& node();
+  // How many refused navigations this view remembers; never more than
+  // kRefusalsRemembered however many it refuses.
+  size_t refusedNavigationsRemembered() const { return refusedUrlHashes_.size(); }
+  static constexpr size_t kRefusalsRemembered = 8;
 
  protected:
   void loadUrlImpl(const std::string& url) override;
   void loadHtmlImpl(const std::string& html, const std::string& baseUrl) override;
   std::optional<std::string> evaluateScriptImpl(const std::string& script) override;
   void evaluateScriptNoResultImpl(const std::string& script) override;
+  void evaluateScriptThenImpl(const std::string& script, EvaluationDone done) override;
   void stopLoadingImpl() override;
   std::string currentUrlImpl() const override;
   bool canGoBackImpl() const override;
@@ -56,6 +64,9 @@ class GtkWebView final : public WebView {
 
   enum class DecisionKind { Navigation, NewWindow };
   void decideNavigation(WebKitNavigationPolicyDecision* decision, DecisionKind kind);
+  void rememberRefusal(const std::string& url);
+  // Whether `url` was refused; forgets it.
+  bool forgetRefusal(const std::string& url);
 
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
@@ -65,10 +76,14 @@ class GtkWebView final : public WebView {
   // Hooks may destroy this view; handlers check this before touching it again.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
+  std::shared_ptr<UnansweredEvaluations> unanswered_;
+
   FrameNavigationGuess frames_;
-  // Main-document URLs whose navigation this view refused; WebKit may report
-  // them as interrupted loads, which are not failures of the page.
-  std::set<std::string> refusedUrls_;
+  // Hashes of the main-document URLs whose navigation this view refused
+  // most recently; WebKit may report them as interrupted loads, which are
+  // not failures of the page. Only hashes, and only a few: a page may send
+  // thousands of command URLs of megabytes each.
+  std::deque<size_t> refusedUrlHashes_;
   // A URL that the engine already allowed (a new-window request loaded here).
   std::optional<std::string> preapprovedUrl_;
   // WebKit ends a failed load with a "finished" event as well.

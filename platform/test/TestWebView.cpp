@@ -52,6 +52,22 @@ std::optional<std::string> TestWebView::evaluateScriptImpl(const std::string& sc
   return std::nullopt;
 }
 
+int TestWebView::finishEvaluations() {
+  int finished = 0;
+  while (!unfinished_.empty()) {
+    auto [script, done] = std::move(unfinished_.front());
+    unfinished_.pop_front();
+    ++finished;
+    // The result is read when the page would run the script, not when the
+    // engine asked for it.
+    std::optional<std::string> result = scriptResult ? scriptResult(script) : std::nullopt;
+    if (done) {
+      done(std::move(result));
+    }
+  }
+  return finished;
+}
+
 void TestWebView::goBackImpl() {
   if (canGoBackImpl()) {
     --historyIndex_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,8 +21,13 @@ class TestWebView final : public WebView {
   // Everything evaluated so far, in order, from both evaluate calls.
   const std::vector<std::string>& evaluated() const { return evaluated_; }
   void clearEvaluated() { evaluated_.clear(); }
-  // Answers evaluateScript; absent by default.
+  // Answers evaluateScript and evaluateScriptThen; absent by default.
   std::function<std::optional<std::string>(const std::string&)> scriptResult;
+  // Evaluations started with evaluateScriptThen wait until the test lets
+  // them finish, the way a real page answers later. Finishes them in order,
+  // also those started meanwhile; returns how many finished.
+  int finishEvaluations();
+  size_t unfinishedEvaluations() const { return unfinished_.size(); }
 
   // Addresses requested with loadUrl, and HTML given with loadHtml.
   const std::vector<std::string>& requestedUrls() const { return requestedUrls_; }
@@ -52,6 +58,10 @@ class TestWebView final : public WebView {
   void evaluateScriptNoResultImpl(const std::string& script) override {
     evaluated_.push_back(script);
   }
+  void evaluateScriptThenImpl(const std::string& script, EvaluationDone done) override {
+    evaluated_.push_back(script);
+    unfinished_.push_back({script, std::move(done)});
+  }
   void stopLoadingImpl() override { ++stopCount_; }
   std::string currentUrlImpl() const override { return currentUrl_; }
   bool canGoBackImpl() const override { return historyIndex_ > 0; }
@@ -64,6 +74,7 @@ class TestWebView final : public WebView {
 
  private:
   std::vector<std::string> evaluated_;
+  std::deque<std::pair<std::string, EvaluationDone>> unfinished_;
   std::vector<std::string> requestedUrls_;
   std::vector<std::pair<std::string, std::string>> loadedHtml_;
   std::vector<std::string> history_;

@@ -3,11 +3,12 @@
  *
  * Page script calls the generated stubs (zodWindow.open(...) and so on);
  * each stub hands its command to zod.exec. Commands wait in
- * zod.queue.commands and are sent one at a time by navigating to a
- * "zod://object.method/?arg&arg" address. The engine takes the command from
- * that navigation, cancels it and evaluates "zod.queue.commands.shift();".
- * Only then is the next command sent: the web engine merges several
- * navigations started within one script task, so sending them back to back
+ * zod.queue.commands. When the first of them arrives, the page navigates to
+ * its "zod://object.method/?arg&arg" address; the engine takes that command
+ * from the navigation, cancels it, and then takes the whole queue at once by
+ * assigning a new array to zod.queue.commands. Only commands queued after
+ * that send a navigation of their own: the web engine merges several
+ * navigations started within one script task, so sending one per command
  * would lose all but the last.
  */
 (function () {
@@ -27,24 +28,13 @@
     window.location.href = 'zod://' + pending[0];
   }
 
-  // The engine only ever calls shift() on the queue and assigns a new array
-  // to it; both go through here so the channel keeps moving.
+  // The engine takes the queue by assigning it a new array (and a page may
+  // do the same to drop its commands); what is queued from then on needs a
+  // navigation of its own.
   function adopt(list) {
-    var commands = Array.isArray(list) ? list : [];
-    Object.defineProperty(commands, 'shift', {
-      configurable: true,
-      enumerable: false,
-      writable: true,
-      value: function () {
-        var taken = Array.prototype.shift.call(commands);
-        sending = false;
-        sendHead();
-        return taken;
-      }
-    });
-    pending = commands;
+    pending = Array.isArray(list) ? list : [];
     sending = false;
-    return commands;
+    sendHead();
   }
 
   // Lone surrogates cannot be percent-escaped as UTF-8; they become U+FFFD
@@ -95,7 +85,6 @@
     get: function () { return pending; },
     set: function (list) { adopt(list); }
   });
-  adopt([]);
   window.zod = zod;
 
   if (typeof window.zodOnload !== 'function') {

@@ -1,17 +1,21 @@
 // Figures for the command channel in the real web view:
 //  (1) round trips per second through "zod:" commands, side by side with a
-//      WebKit script message handler, the platform's floor;
+//      WebKit script message handler, the platform's floor: one command at a
+//      time, and a burst issued in one script task;
 //  (2) a 10 MB text handed to the page in one callback.
 // Prints figures; it asserts nothing.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "E2eSupport.h"
 #include "bridge/CBrowserWindow.h"
@@ -25,7 +29,9 @@ namespace corvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRoundTrips = 4000;
+constexpr int kRoundTrips = 2000;
+constexpr int kBurst = 3000;
+constexpr int kRounds = 5;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
@@ -79,25 +85,47 @@ std::optional<std::string> waitForResult(platform::WebView& view, const char* ex
   return result;
 }
 
-double zodRoundTripsPerSecond(BrowserServices& services) {
+enum class Pattern { OneAtATime, Burst };
+
+// The page's timing loop: `send()` issues one command or message, `reply`
+// is called for each answer; the rate lands in window.rate.
+std::string timingScript(Pattern pattern, int total, const std::string& send) {
+  const std::string count = std::to_string(total);
+  if (pattern == Pattern::OneAtATime) {
+    return "var n = 0, t0 = 0;"
+           "function reply() {"
+           "  if (++n === " +
+           count +
+           ") { window.rate = n / ((performance.now() - t0) / 1000); return; }"
+           "  " +
+           send +
+           ";"
+           "}"
+           "t0 = performance.now(); " +
+           send + ";";
+  }
+  return "var n = 0, t0 = 0;"
+         "function reply() {"
+         "  if (++n === " +
+         count +
+         ") { window.rate = n / ((performance.now() - t0) / 1000); }"
+         "}"
+         "t0 = performance.now();"
+         "for (var i = 0; i < " +
+         count + "; i++) { " + send + "; }";
+}
+
+double zodRate(BrowserServices& services, Pattern pattern, int total) {
   VAzazuzoView view(services, kViewMain);
   view.loadHtml(page("window.zodOnload = function () {"
-                     "  var n = 0, total = " +
-                     std::to_string(kRoundTrips) +
-                     ", t0 = 0;"
-                     "  zodEcho.cbCount = function () {"
-                     "    if (++n === total) { window.rate = total / ((performance.now() - t0) / "
-                     "1000); return; }"
-                     "    zodEcho.echoCount('a', 'b', 'c');"
-                     "  };"
-                     "  t0 = performance.now(); zodEcho.echoCount('a', 'b', 'c');"
-                     "};"),
+                     "  zodEcho.cbCount = function () { reply(); };" +
+                     timingScript(pattern, total, "zodEcho.echoCount('a', 'b', 'c')") + "};"),
                 "file:///corvane-bench/index.html");
   auto rate = waitForResult(view.webView(), "window.rate ? String(window.rate) : ''");
   return rate ? std::stod(*rate) : 0;
 }
 
-double messageHandlerRoundTripsPerSecond() {
+double messageHandlerRate(Pattern pattern, int total) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "bench", nullptr);
   WebKitWebView* view =
@@ -105,19 +133,13 @@ double messageHandlerRoundTripsPerSecond() {
   g_object_ref_sink(view);
   g_signal_connect(content, "script-message-received::bench",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer data) {
-                     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), "benchReply()", -1,
+                     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), "reply()", -1,
                                                          nullptr, nullptr, nullptr, nullptr,
                                                          nullptr);
                    }),
                    view);
-  const std::string html = page(
-      "var n = 0, total = " + std::to_string(kRoundTrips) +
-      ", t0 = performance.now();"
-      "function benchReply() {"
-      "  if (++n === total) { window.rate = total / ((performance.now() - t0) / 1000); return; }"
-      "  window.webkit.messageHandlers.bench.postMessage(n);"
-      "}"
-      "window.webkit.messageHandlers.bench.postMessage(0);");
+  const std::string html =
+      page(timingScript(pattern, total, "window.webkit.messageHandlers.bench.postMessage(n)"));
   webkit_web_view_load_html(view, html.c_str(), "file:///corvane-bench/handler.html");
   // Answers may still be on their way when this function returns, so they
   // land in storage that lives as long as the program.
@@ -189,13 +211,36 @@ int main() {
   services.navigationDelegate = &decider;
 
   // Warm the web process up so neither side pays for its start.
-  zodRoundTripsPerSecond(services);
-  const double handler = messageHandlerRoundTripsPerSecond();
-  const double zod = zodRoundTripsPerSecond(services);
+  zodRate(services, Pattern::OneAtATime, kRoundTrips);
+  // Alternating rounds, medians: on a shared machine one run of either side
+  // may fall into a busy moment.
+  auto alternating = [](const std::function<double()>& first,
+                        const std::function<double()>& second) {
+    std::vector<double> a, b;
+    for (int round = 0; round < kRounds; ++round) {
+      a.push_back(first());
+      b.push_back(second());
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return std::make_pair(a[a.size() / 2], b[b.size() / 2]);
+  };
+  const auto [handler, zod] =
+      alternating([] { return messageHandlerRate(Pattern::OneAtATime, kRoundTrips); },
+                  [&] { return zodRate(services, Pattern::OneAtATime, kRoundTrips); });
   std::printf(
-      "round trips per second, %d each: zod: channel %.0f, script message handler %.0f; "
-      "the zod: channel takes %.2fx the handler's time per round trip (goal <= 1.5x)\n",
-      kRoundTrips, zod, handler, zod > 0 ? handler / zod : 0.0);
+      "round trips per second, %d each, one at a time (median of %d): zod: channel %.0f, script "
+      "message handler %.0f; the zod: channel takes %.2fx the handler's time per round trip "
+      "(goal <= 1.5x)\n",
+      kRoundTrips, kRounds, zod, handler, zod > 0 ? handler / zod : 0.0);
+  const auto [handlerBurst, zodBurst] =
+      alternating([] { return messageHandlerRate(Pattern::Burst, kBurst); },
+                  [&] { return zodRate(services, Pattern::Burst, kBurst); });
+  std::printf(
+      "commands answered per second, %d issued in one script task (median of %d): zod: channel "
+      "%.0f, script message handler %.0f; the zod: channel reaches %.2f of the handler's rate "
+      "(goal >= 0.6)\n",
+      kBurst, kRounds, zodBurst, handlerBurst, handlerBurst > 0 ? zodBurst / handlerBurst : 0.0);
   bigCallback(services, "plain");
   bigCallback(services, "mixed");
   return 0;

@@ -20,7 +20,8 @@ void BM_ParseCommandUrl(benchmark::State& state) {
 BENCHMARK(BM_ParseCommandUrl);
 
 // Sends one command URL again and again through the view's navigation
-// decision; the recorded lines are dropped now and then, off the clock.
+// decision, the page answering each take of its (empty) queue; the recorded
+// lines are dropped now and then, off the clock.
 void runCommand(benchmark::State& state, const std::string& url) {
   testing::PluginHarness harness;
   harness.registerPlugin<testing::EUExEcho>("EUExEcho");
@@ -28,6 +29,7 @@ void runCommand(benchmark::State& state, const std::string& url) {
   size_t n = 0;
   for (auto _ : state) {
     web.requestNavigation(url, platform::NavigationType::Other, url);
+    web.finishEvaluations();
     if (++n % 1024 == 0) {
       state.PauseTiming();
       web.clearEvaluated();

@@ -14,6 +14,7 @@
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoView.h"
+#include "platform/gtk/GtkWebView.h"
 #include "support/EUExEcho.h"
 #include "support/TempDir.h"
 
@@ -141,7 +142,7 @@ TEST_F(BridgeE2eTest, TenThousandCommandsInOneLoopAllArriveInOrder) {
   EXPECT_EQ(result, "ok");
 }
 
-TEST_F(BridgeE2eTest, AcceptedCommandsShiftTheQueueAndANewPageEmptiesIt) {
+TEST_F(BridgeE2eTest, AcceptedCommandsLeaveTheQueueEmpty) {
   const std::string result = runPage(R"JS(
     zodEcho.cbCount = function (opId, type, count) {
       window.testResult = 'count ' + count + ' queue ' + zod.queue.commands.length;
@@ -149,6 +150,45 @@ TEST_F(BridgeE2eTest, AcceptedCommandsShiftTheQueueAndANewPageEmptiesIt) {
     zodEcho.echoCount('a', 'b', 'c');
   )JS");
   EXPECT_EQ(result, "count 3 queue 0");
+}
+
+TEST_F(BridgeE2eTest, APageThatEmptiesItsQueueKeepsAWorkingChannel) {
+  const std::string result = runPage(R"JS(
+    var counts = [];
+    zodEcho.cbCount = function (opId, type, count) {
+      counts.push(count);
+      if (counts.length === 3) window.testResult = counts.join(',');
+    };
+    zod.queue.commands = [];
+    zodEcho.echoCount('a');
+    setTimeout(function () {
+      zod.queue.commands = [];
+      zodEcho.echoCount('a', 'b');
+      zodEcho.echoCount('a', 'b', 'c');
+    }, 0);
+  )JS");
+  EXPECT_EQ(result, "1,2,3");
+}
+
+// A command is not kept once it ran: each of these has its own navigation
+// and a large argument, and the view remembers only a few refusals.
+TEST_F(BridgeE2eTest, CommandsAreNotKeptAfterTheyRan) {
+  constexpr int kCommands = 20;
+  constexpr size_t kArgumentSize = 256 * 1024;
+  const std::string result = runPage(R"JS(
+    var big = new Array()JS" + std::to_string(kArgumentSize + 1) +
+                                     R"JS().join('a');
+    var sent = 0;
+    zodEcho.cbCount = function () {
+      if (++sent === )JS" + std::to_string(kCommands) +
+                                     R"JS() { window.testResult = 'done'; return; }
+      zodEcho.echoCount(big);
+    };
+    zodEcho.echoCount(big);
+  )JS");
+  ASSERT_EQ(result, "done");
+  auto& web = dynamic_cast<platform::gtk::GtkWebView&>(view->webView());
+  EXPECT_LE(web.refusedNavigationsRemembered(), platform::gtk::GtkWebView::kRefusalsRemembered);
 }
 
 }  // namespace

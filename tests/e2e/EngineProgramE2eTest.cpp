@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -146,13 +147,20 @@ std::string describe(const EngineRun& run) {
 
 // A widget whose page logs one known line when the engine calls it and
 // shows a dark band at the top over a white page.
-void writeWidget(const fs::path& dir, const std::string& moreBody = "") {
+// A widget folder with its config.xml; the start page is "index.html".
+void writeWidgetConfig(const fs::path& dir, const std::string& appId) {
   fs::create_directories(dir);
   std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                       "<widget appId=\"20002002\" version=\"1.0.0\">\n"
+                                       "<widget appId=\""
+                                    << appId
+                                    << "\" version=\"1.0.0\">\n"
                                        "  <name>Engine e2e</name>\n"
                                        "  <content src=\"index.html\"/>\n"
                                        "</widget>\n";
+}
+
+void writeWidget(const fs::path& dir, const std::string& moreBody = "") {
+  writeWidgetConfig(dir, "20002002");
   std::ofstream(dir / "index.html")
       << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
          "<body style='margin:0;background:rgb(255,255,255)'>"
@@ -427,6 +435,34 @@ TEST_F(EngineProgramE2eTest, BadFoldersAreRefusedWithAMessage) {
     EXPECT_NE(run.exitStatus, 0) << describe(run);
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << describe(run);
   }
+}
+
+// A page whose termination handler never returns cannot hold the engine's
+// exit: the engine waits a bounded time for the page and ends anyway.
+TEST_F(EngineProgramE2eTest, APageLoopingInItsTerminationHandlerDoesNotHoldTheExit) {
+  writeWidgetConfig(widget, "20002003");
+  std::ofstream(widget / "index.html")
+      << "<!DOCTYPE html><html><body><script>window.zodOnload = function () {"
+         "  window.zodWidget = window.zodWidget || {};"
+         "  zodWidget.onTerminate = function () { while (true) {} };"
+         "  console.log('"
+      << kLoadedLine << "'); };</script></body></html>";
+  // Long enough for the page to load on a busy machine before the engine
+  // is told to end.
+  constexpr int kQuitAfter = 6;
+  const auto start = std::chrono::steady_clock::now();
+  const EngineRun run = runEngine({"run", widget.string(), "--home", home.string(), "--headless",
+                                   "--quit-after", std::to_string(kQuitAfter)},
+                                  90);
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(run.finished) << describe(run);
+  EXPECT_EQ(run.exitStatus, 0) << describe(run);
+  ASSERT_NE(run.out.find(kLoadedLine), std::string::npos) << describe(run);
+  // Start-up, the run, the bounded wait for the page and the way out, with
+  // a wide margin for a busy machine; a page that held the exit would be
+  // killed at the limit of 90 seconds.
+  EXPECT_LT(seconds, kQuitAfter + 25.0) << describe(run);
 }
 
 }  // namespace

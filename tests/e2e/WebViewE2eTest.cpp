@@ -1,6 +1,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -244,6 +245,43 @@ TEST(GtkWebViewScript, ViewDestroyedWhileWaitingEndsTheWait) {
   EXPECT_EQ(view->evaluateScript("var end = Date.now() + 500; while (Date.now() < end) {} 1"),
             std::nullopt);
   EXPECT_EQ(page.view, nullptr);
+}
+
+TEST(GtkWebViewScript, ASynchronousEvaluationGivesUpOnABusyPage) {
+  RecordedView page;
+  ASSERT_TRUE(page.loadAndWait("<p>busy</p>", kBase));
+  // Busy for well over the bound, but not for ever, so the page is usable
+  // again afterwards.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(page.view->evaluateScript("var end = Date.now() + 4000; while (Date.now() < end) {} 1"),
+            std::nullopt);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, platform::kSyncEvaluationLimit - std::chrono::milliseconds(100));
+  EXPECT_LT(waited, platform::kSyncEvaluationLimit + std::chrono::seconds(2));
+  // The late answer of the abandoned evaluation is no one's; the next one
+  // gets its own.
+  EXPECT_TRUE(runUntil([&] { return page.view->evaluateScript("'free'") == "free"; }));
+}
+
+TEST(GtkWebViewScript, AnEvaluationWithACompletionAnswersLaterAndNotAfterTheViewIsGone) {
+  RecordedView page;
+  ASSERT_TRUE(page.loadAndWait("<p>later</p>", kBase));
+  std::vector<std::optional<std::string>> answers;
+  page.view->evaluateScriptThen(
+      "6 * 7", [&](std::optional<std::string> answer) { answers.push_back(std::move(answer)); });
+  page.view->evaluateScriptThen("throw new Error('no')", [&](std::optional<std::string> answer) {
+    answers.push_back(std::move(answer));
+  });
+  EXPECT_TRUE(answers.empty()) << "answered inside the call";
+  ASSERT_TRUE(runUntil([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers[0], "42");
+  EXPECT_EQ(answers[1], std::nullopt);
+
+  bool called = false;
+  page.view->evaluateScriptThen("1", [&](std::optional<std::string>) { called = true; });
+  page.view.reset();
+  drainMainContext();
+  EXPECT_FALSE(called);
 }
 
 TEST(GtkWebViewConsole, MessagesFromPageAndFramesReachTheHook) {

@@ -18,14 +18,15 @@ class CommandDispatchTest : public ::testing::Test {
   PluginHarness harness;
 };
 
-TEST_F(CommandDispatchTest, ShiftsTheQueueThenRunsThePluginAndCancelsTheNavigation) {
+TEST_F(CommandDispatchTest, TakesTheQueueThenRunsThePluginAndCancelsTheNavigation) {
   auto& web = harness.web();
   web.clearEvaluated();
-  auto decision = web.requestNavigation("zod://zodEcho.echo/?it%27s", NavigationType::Other,
-                                        web.currentUrl());
+  auto decision =
+      web.requestNavigation("zod://zodEcho.echo/?it%27s", NavigationType::Other, web.currentUrl());
   EXPECT_EQ(decision, PolicyDecision::Cancel);
+  // The navigation's own command runs before the decision returns.
   ASSERT_EQ(web.evaluated().size(), 2u);
-  EXPECT_EQ(web.evaluated()[0], "zod.queue.commands.shift();");
+  EXPECT_EQ(web.evaluated()[0], CommandChannel::kTakeQueueScript);
   EXPECT_EQ(web.evaluated()[1], "if(zodEcho.cbEcho!=null){zodEcho.cbEcho(0,0,'it\\'s');}");
 }
 
@@ -53,12 +54,13 @@ TEST_F(CommandDispatchTest, OnePluginPerObjectAndView) {
 }
 
 TEST_F(CommandDispatchTest, UnknownObjectsAndMethodsAreDroppedQuietly) {
+  const std::vector<std::string> takeOnly{CommandChannel::kTakeQueueScript};
   auto lines = harness.call("zodNothing", "echo", {"a"});
-  EXPECT_EQ(lines, std::vector<std::string>{"zod.queue.commands.shift();"});
+  EXPECT_EQ(lines, takeOnly);
   EXPECT_EQ(harness.view->meZOdManager().pluginCount(), 0u);
 
   lines = harness.call("zodEcho", "noSuchMethod", {"a"});
-  EXPECT_EQ(lines, std::vector<std::string>{"zod.queue.commands.shift();"});
+  EXPECT_EQ(lines, takeOnly);
   // The plugin made for the unknown method stays and serves later commands.
   EXPECT_EQ(harness.view->meZOdManager().pluginCount(), 1u);
   lines = harness.call("zodEcho", "echoCount", {"a", "b"});

@@ -54,19 +54,52 @@ TEST_F(NavigationDecisionTest, OfflineHttpMainDocumentShowsTheErrorPage) {
   EXPECT_EQ(web().requestedUrls().size(), 1u);
 }
 
+// Only a main document on the web, at another host than the page's, is
+// handed to the system; local pages (no host) and frames stay in the engine.
 TEST_F(NavigationDecisionTest, OtherHostsLeaveTheApplicationWhenTheViewAsks) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string url;
+    std::string mainDocument;  // empty: the request is a main document
+    bool outside;
+  };
+  const std::string widgetPage = "file://" + (harness.bundle() / "widget/index.html").string();
+  const std::string offlinePage = "file://" + (harness.bundle() / "error/error.html").string();
+  const std::vector<Case> cases = {
+      {"same host", "http://home.example/index.html", "http://home.example/b.html", "", false},
+      {"other host", "http://home.example/index.html", "http://elsewhere.example/", "", true},
+      {"https at another host", "http://home.example/index.html", "https://elsewhere.example/", "",
+       true},
+      {"host letter case differs", "http://home.example/", "http://HOME.example/x", "", true},
+      {"link between widget pages", widgetPage, "file:///other/widget/b.html", "", false},
+      {"the offline page", "http://home.example/index.html", offlinePage, "", false},
+      {"web page from a widget page", widgetPage, "http://elsewhere.example/", "", true},
+      {"frame of another host", "http://home.example/index.html", "http://ads.example/f.html",
+       "http://home.example/index.html", false},
+      {"data address", "http://home.example/index.html", "data:text/html,hi", "", false},
+  };
   harness.view->mFlag |= kViewFlagOpenOtherHostsOutside;
-  harness.loadPage("http://home.example/index.html");
-  EXPECT_EQ(web().requestNavigation("http://home.example/b.html", NavigationType::LinkClicked),
-            PolicyDecision::Allow);
-  EXPECT_EQ(web().requestNavigation("http://elsewhere.example/", NavigationType::LinkClicked),
-            PolicyDecision::Cancel);
-  EXPECT_EQ(harness.platform.openedExternally,
-            std::vector<std::string>{"http://elsewhere.example/"});
-  // Commands still come first.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.platform.openedExternally.clear();
+    harness.loadPage(c.page);
+    const PolicyDecision decision =
+        web().requestNavigation(c.url, NavigationType::LinkClicked, c.mainDocument);
+    EXPECT_EQ(decision == PolicyDecision::Cancel && !harness.platform.openedExternally.empty(),
+              c.outside);
+    EXPECT_EQ(harness.platform.openedExternally,
+              c.outside ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+  }
+
+  // Without the flag nothing leaves; commands come first in any case.
+  harness.platform.openedExternally.clear();
   EXPECT_EQ(web().requestNavigation("zod://zodNone.x/", NavigationType::Other),
             PolicyDecision::Cancel);
-  EXPECT_EQ(harness.platform.openedExternally.size(), 1u);
+  harness.view->mFlag &= ~kViewFlagOpenOtherHostsOutside;
+  EXPECT_EQ(web().requestNavigation("http://elsewhere.example/", NavigationType::LinkClicked),
+            PolicyDecision::Allow);
+  EXPECT_TRUE(harness.platform.openedExternally.empty());
 }
 
 TEST_F(NavigationDecisionTest, TheLastRuleDecidesMainDocumentLoads) {

@@ -67,6 +67,8 @@ std::vector<std::string> PluginHarness::call(const std::string& object, const st
   takeEvaluated();
   web().requestNavigation(commandUrl(object, method, args), platform::NavigationType::Other,
                           web().currentUrl());
+  // The page answers the take of its queue; nothing else was queued.
+  web().finishEvaluations();
   return takeEvaluated();
 }
 

@@ -38,7 +38,7 @@ class PluginHarness {
   }
 
   // Sends one command as page script would; returns the lines evaluated in
-  // the page while it ran (the queue shift first).
+  // the page while it ran (the take of the page's queue first).
   std::vector<std::string> call(const std::string& object, const std::string& method,
                                 const std::vector<std::string>& args = {});
   // Lines evaluated since the last call() or takeEvaluated().

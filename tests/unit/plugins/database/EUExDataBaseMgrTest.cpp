@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "support/ScriptStringDecoder.h"
+#include "bridge/CommandChannel.h"
 #include "support/PluginHarness.h"
+#include "support/ScriptStringDecoder.h"
 
 namespace corvane {
 namespace {
@@ -34,7 +35,7 @@ class DataBaseMgrTest : public ::testing::Test {
     if (lines.empty()) {
       return lines;
     }
-    EXPECT_EQ(lines.front(), "zod.queue.commands.shift();");
+    EXPECT_EQ(lines.front(), CommandChannel::kTakeQueueScript);
     lines.erase(lines.begin());
     return lines;
   }

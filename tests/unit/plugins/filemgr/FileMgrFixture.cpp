@@ -1,5 +1,6 @@
 #include "FileMgrFixture.h"
 
+#include "bridge/CommandChannel.h"
 #include "support/ScriptStringDecoder.h"
 
 #include <fstream>
@@ -51,7 +52,7 @@ std::vector<std::string> FileMgrTest::run(const std::string& method,
   std::vector<std::string> lines = harness.call("zodFileMgr", method, args);
   EXPECT_FALSE(lines.empty());
   if (!lines.empty()) {
-    EXPECT_EQ(lines.front(), "zod.queue.commands.shift();");
+    EXPECT_EQ(lines.front(), CommandChannel::kTakeQueueScript);
     lines.erase(lines.begin());
   }
   return lines;
