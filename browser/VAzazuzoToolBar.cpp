@@ -90,9 +90,9 @@ void VAzazuzoToolBar::LoadSpace() {
   }
   eBrwCtrler->openAppCenter(*root->meRootBrwWnd->meBrwView);
   if (!isLandscape(eBrwCtrler->statusBarOrientation())) {
-    eBrwCtrler->mFlag = kCtrlerFlagRotationLocked;
+    eBrwCtrler->lockRotation();
   } else {
-    eBrwCtrler->mFlag = 0;
+    eBrwCtrler->unlockRotation();
     transformTimer_ = host().mainLoop().addTimer(kTransformDelay, platform::TimerRepeat::Once,
                                                  [this] { transformScreen(); });
   }
@@ -111,7 +111,7 @@ void VAzazuzoToolBar::transformScreen() {
     return;
   }
   eBrwCtrler->forceDeviceOrientation(1);
-  eBrwCtrler->mFlag = kCtrlerFlagRotationLocked;
+  eBrwCtrler->lockRotation();
 }
 
 void VAzazuzoToolBar::askToQuit() {
