@@ -21,8 +21,7 @@ namespace {
 // stay in the engine.
 bool leavesForAnotherHost(const BridgeView& view, const NavigationRequest& request,
                           const base::UrlParts& target) {
-  if (!view.opensOtherHostsOutside() ||
-      request.url != request.mainDocumentUrl) {
+  if (!view.opensOtherHostsOutside() || request.url != request.mainDocumentUrl) {
     return false;
   }
   if ((target.scheme != "http" && target.scheme != "https") || !target.host ||

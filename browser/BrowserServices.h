@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "base/AppContainer.h"
 #include "archive/ExtractLimits.h"
+#include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
 #include "widget/WWidget.h"
 

@@ -1,10 +1,10 @@
 #include "plugins/BuiltinPlugins.h"
 
 #include "bridge/PluginRegistry.h"
-#include "plugins/filemgr/EUExFileMgr.h"
 #include "plugins/clipboard/EUExClipboard.h"
-#include "plugins/zip/EUExZip.h"
 #include "plugins/database/EUExDataBaseMgr.h"
+#include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/zip/EUExZip.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DeviceProfile.h"
 #include "archive/ExtractLimits.h"
+#include "platform/DeviceProfile.h"
 #include "widget/WWidget.h"
 #include "widget/WidgetPaths.h"
 

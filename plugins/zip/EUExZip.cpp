@@ -56,11 +56,10 @@ void EUExZip::unzip(const std::vector<std::string>& args) {
     jsSuccessWithName("zodZip.cbUnZip", 0, kDataInt, kFailed);
     return;
   }
-  runInBackground(
-      "zodZip.cbUnZip", [archive = *archive, destination = *destination,
-                         limits = meBrwView()->archiveLimits()](std::stop_token stop) {
-        return ZipExtractor::extract(archive, destination, limits, std::move(stop)).succeeded();
-      });
+  runInBackground("zodZip.cbUnZip", [archive = *archive, destination = *destination,
+                                     limits = meBrwView()->archiveLimits()](std::stop_token stop) {
+    return ZipExtractor::extract(archive, destination, limits, std::move(stop)).succeeded();
+  });
 }
 
 void EUExZip::runInBackground(const std::string& callback, Job job) {

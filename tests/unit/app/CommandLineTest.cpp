@@ -6,8 +6,8 @@ namespace corvane {
 namespace {
 
 TEST(CommandLine, ReadsEveryRunOption) {
-  auto parsed = parseCommandLine({"run", "examples/w", "--home", "/h", "--headless",
-                                  "--quit-after", "2.5", "--screenshot", "s.png", "--inspect"});
+  auto parsed = parseCommandLine({"run", "examples/w", "--home", "/h", "--headless", "--quit-after",
+                                  "2.5", "--screenshot", "s.png", "--inspect"});
   auto* options = std::get_if<RunOptions>(&parsed);
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->widgetDir, "examples/w");
@@ -19,11 +19,13 @@ TEST(CommandLine, ReadsEveryRunOption) {
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--quit-after"}, {"--quit-after", "soon"}, {"--quit-after", "-1"},
-           {"--bogus"}, {"a", "b"}, {"--home"}}) {
-    EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args)))
-        << args.front();
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--quit-after"},
+                                                                {"--quit-after", "soon"},
+                                                                {"--quit-after", "-1"},
+                                                                {"--bogus"},
+                                                                {"a", "b"},
+                                                                {"--home"}}) {
+    EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args))) << args.front();
   }
 }
 

@@ -26,8 +26,8 @@ TEST_P(ConvertToActionTest, SplitsHostAndUnescapesArguments) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, ConvertToActionTest,
     ::testing::Values(
-        ActionCase{"zod://zodWindow.open/?a&b%26c&%E4%BD%A0", "zodWindow", "open",
-                   {"a", "b&c", "你"}},
+        ActionCase{
+            "zod://zodWindow.open/?a&b%26c&%E4%BD%A0", "zodWindow", "open", {"a", "b&c", "你"}},
         ActionCase{"zod://zodWindow.open/", "zodWindow", "open", {}},
         ActionCase{"zod://zodWindow.open/?", "zodWindow", "open", {""}},
         ActionCase{"zod://zodWindow.open/?&", "zodWindow", "open", {"", ""}},

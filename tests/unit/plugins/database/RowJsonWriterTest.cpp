@@ -5,8 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "support/ScriptStringDecoder.h"
 #include "base/BUtility.h"
+#include "support/ScriptStringDecoder.h"
 
 namespace corvane {
 namespace {

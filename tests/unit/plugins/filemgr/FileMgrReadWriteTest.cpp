@@ -68,10 +68,10 @@ TEST_F(FileMgrReadWriteTest, ReadFileLengths) {
     std::string expected;
   };
   const Case cases[] = {
-      {"-1", text},    {"6", text},     {"100", text}, {"-8", text},         {"1", "h"},
-      {"3", "hé"},     {"2", "(null)"},                                       // cuts "é"
-      {"5", "(null)"}, {"0", ""},       {"abc", ""},   {"4294967299", "hé"},  // used as a 32-bit
-                                                                              // count: 3
+      {"-1", text},    {"6", text}, {"100", text},   {"-8", text},
+      {"1", "h"},      {"3", "hé"}, {"2", "(null)"},                        // cuts "é"
+      {"5", "(null)"}, {"0", ""},   {"abc", ""},     {"4294967299", "hé"},  // used as a 32-bit
+                                                                            // count: 3
   };
   for (const Case& c : cases) {
     EXPECT_EQ(answer("readFile", {"1", c.length}).value, c.expected) << c.length;
