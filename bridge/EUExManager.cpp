@@ -1,6 +1,7 @@
 #include "bridge/EUExManager.h"
 
 #include "base/BUtility.h"
+#include "bridge/PluginHost.h"
 #include "bridge/PluginRegistry.h"
 #include "platform/MainLoop.h"
 
@@ -108,7 +109,11 @@ void EUExManager::dispatch(const EUExAction& action) {
     return;
   }
   EUExBase* target = pluginFor(*action.mClassName);
-  if (target == nullptr || !action.mMethodName) {
+  if (target == nullptr) {
+    reportUnavailable(action);
+    return;
+  }
+  if (!action.mMethodName) {
     return;
   }
   const auto alive = alive_;
@@ -127,6 +132,22 @@ void EUExManager::dispatch(const EUExAction& action) {
   }
 }
 
+void EUExManager::reportUnavailable(const EUExAction& action) {
+  // The page script declares every object, but not every object has a
+  // plugin in this engine yet: say so once per page and method instead of
+  // leaving the page waiting for an answer that never comes.
+  const std::string call = *action.mClassName + "." + action.mMethodName.value_or("");
+  if (!reportedUnavailable_.insert(call).second) {
+    return;
+  }
+  const std::string message = "corvane: " + call + " is not available in this engine yet";
+  BUtility::writeLog(message);
+  if (eBrwView_ != nullptr) {
+    eBrwView_->evaluateScript("console.error('" +
+                              BUtility::getTransferredString(message).value_or("") + "');");
+  }
+}
+
 void EUExManager::clean() {
   for (auto& entry : zodObjDict_) {
     entry.second->clean();
@@ -135,6 +156,7 @@ void EUExManager::clean() {
 
 void EUExManager::notifyDocChange() {
   waiting_.clear();
+  reportedUnavailable_.clear();
   channel_.pageChanged();
   clean();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,9 +62,14 @@ class EUExManager {
   void runWaiting();
   void scheduleRun();
   void dispatch(const EUExAction& action);
+  // Tells the page and the engine log that a call reached an object without
+  // a plugin.
+  void reportUnavailable(const EUExAction& action);
   EUExBase* pluginFor(const std::string& objectName);
 
   PluginHost* eBrwView_;
+  // The calls without a plugin already reported for the current page.
+  std::set<std::string> reportedUnavailable_;
   const PluginRegistry& registry_;
   platform::MainLoop& loop_;
   // Kept in creation order; there are only ever a handful per view.

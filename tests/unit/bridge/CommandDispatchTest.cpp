@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "bridge/EUExManager.h"
 #include "support/EUExEcho.h"
 #include "support/PluginHarness.h"
@@ -53,11 +56,23 @@ TEST_F(CommandDispatchTest, OnePluginPerObjectAndView) {
   EXPECT_NE(other.meZOdManager().plugin("zodEcho"), first);
 }
 
-TEST_F(CommandDispatchTest, UnknownObjectsAndMethodsAreDroppedQuietly) {
-  const std::vector<std::string> takeOnly{CommandChannel::kTakeQueueScript};
+TEST_F(CommandDispatchTest, ObjectsWithoutAPluginSaySoOncePerPage) {
+  const std::string said =
+      "console.error('corvane: zodNothing.echo is not available in this engine yet');";
   auto lines = harness.call("zodNothing", "echo", {"a"});
-  EXPECT_EQ(lines, takeOnly);
+  EXPECT_EQ(lines, (std::vector<std::string>{CommandChannel::kTakeQueueScript, said}));
   EXPECT_EQ(harness.view->meZOdManager().pluginCount(), 0u);
+  EXPECT_EQ(harness.call("zodNothing", "echo", {"b"}).size(), 1u) << "said once per page";
+  std::ifstream log(harness.home() / "tmp" / "log.txt");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("zodNothing.echo is not available"), std::string::npos);
+  harness.loadPage("file:///next.html");
+  EXPECT_EQ(harness.call("zodNothing", "echo", {"c"}).back(), said) << "a new page is told again";
+}
+
+TEST_F(CommandDispatchTest, UnknownMethodsAreDroppedQuietly) {
+  const std::vector<std::string> takeOnly{CommandChannel::kTakeQueueScript};
+  std::vector<std::string> lines;
 
   lines = harness.call("zodEcho", "noSuchMethod", {"a"});
   EXPECT_EQ(lines, takeOnly);
