@@ -167,8 +167,21 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
       std::make_unique<CorvaneDelegate>(*engine.platform, EngineFolders{setup.home, setup.bundle});
   registerBuiltinPlugins(engine.delegate->plugins());
   engine.delegate->services().archiveLimits.maxBytes = setup.unzipLimitMb * kMebibyte;
-  engine.delegate->services().consoleSink = [](const std::string& line) {
-    std::cout << line << std::endl;
+  // Log lines go to standard output as the page wrote them; warnings and
+  // errors, the page's uncaught ones included, to standard error with
+  // their level.
+  engine.delegate->services().consoleSink = [](const platform::ConsoleMessage& message) {
+    switch (message.level) {
+      case platform::ConsoleLevel::Log:
+        std::cout << message.text << std::endl;
+        break;
+      case platform::ConsoleLevel::Warning:
+        std::cerr << "warning: " << message.text << std::endl;
+        break;
+      case platform::ConsoleLevel::Error:
+        std::cerr << "error: " << message.text << std::endl;
+        break;
+    }
   };
   shell.attach(*engine.delegate, engine.platform->nativeWindow());
   engine.delegate->services().terminateApplication = [&shell] { shell.terminate(); };

@@ -8,6 +8,7 @@
 #include "archive/ExtractLimits.h"
 #include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
+#include "platform/WebView.h"
 #include "widget/WWidget.h"
 
 namespace corvane {
@@ -33,7 +34,7 @@ struct BrowserServices {
   // The widget a view's page belongs to; absent when none is known.
   std::function<std::optional<WidgetPlace>(const VAzazuzoView&)> widgetOfView;
   // Console lines of every page, when someone wants them.
-  std::function<void(const std::string&)> consoleSink;
+  std::function<void(const platform::ConsoleMessage&)> consoleSink;
 
   // How page views reach the screen; made by the first view when unset.
   std::shared_ptr<BViewHost> viewHost;

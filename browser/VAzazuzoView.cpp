@@ -65,7 +65,7 @@ void VAzazuzoView::installDelegate() {
   webView_->onLoadFailed = [this](const std::string& url, const std::string& message) {
     notifyPageError(url, message);
   };
-  webView_->onConsoleMessage = [this](const std::string& message) {
+  webView_->onConsoleMessage = [this](const platform::ConsoleMessage& message) {
     if (services_.consoleSink) {
       services_.consoleSink(message);
     }

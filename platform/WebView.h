@@ -21,6 +21,16 @@ enum class NavigationType {
 
 enum class PolicyDecision { Allow, Cancel };
 
+// How severe a line a page wrote to its console is. Errors the page did not
+// catch (uncaught exceptions, unhandled rejections, resources that failed to
+// load) arrive as errors.
+enum class ConsoleLevel { Log, Warning, Error };
+
+struct ConsoleMessage {
+  ConsoleLevel level = ConsoleLevel::Log;
+  std::string text;
+};
+
 struct NavigationRequest {
   std::string url;
   // The address of the document the request belongs to: equal to `url` for a
@@ -76,7 +86,7 @@ class WebView {
   std::function<void()> onLoadFinished;
   std::function<void(const std::string& failingUrl, const std::string& message)> onLoadFailed;
   // A message the page wrote to its console, one line each.
-  std::function<void(const std::string& message)> onConsoleMessage;
+  std::function<void(const ConsoleMessage& message)> onConsoleMessage;
 
  protected:
   WebView() = default;

@@ -63,6 +63,29 @@ std::optional<std::string> evaluationResult(GObject* source, GAsyncResult* resul
   return text;
 }
 
+// The page helper posts {level, text}; anything else is a plain log line.
+ConsoleMessage consoleMessageOf(JSCValue* value) {
+  if (!value || !jsc_value_is_object(value)) {
+    return ConsoleMessage{ConsoleLevel::Log, messageText(value)};
+  }
+  auto property = [value](const char* name) {
+    JSCValue* field = jsc_value_object_get_property(value, name);
+    std::string text = messageText(field);
+    if (field) {
+      g_object_unref(field);
+    }
+    return text;
+  };
+  const std::string level = property("level");
+  ConsoleMessage message{ConsoleLevel::Log, property("text")};
+  if (level == "error") {
+    message.level = ConsoleLevel::Error;
+  } else if (level == "warn") {
+    message.level = ConsoleLevel::Warning;
+  }
+  return message;
+}
+
 struct PendingResult {
   bool done = false;
   std::optional<std::string> text;
@@ -161,7 +184,7 @@ struct GtkWebView::Signals {
   static void consoleMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     if (self->onConsoleMessage) {
-      self->onConsoleMessage(messageText(value));
+      self->onConsoleMessage(consoleMessageOf(value));
     }
   }
 

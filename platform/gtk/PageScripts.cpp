@@ -21,12 +21,48 @@ std::string_view pageHelperScript() {
     }
     try { return String(value); } catch (e) { return Object.prototype.toString.call(value); }
   };
+  var post = function (level, text) {
+    try { consoleHandler.postMessage({level: level, text: text}); } catch (e) {}
+  };
+  // Where the page's own code called from: the first frame of a stack that
+  // is not this helper's, as "address:line:column".
+  var caller = function () {
+    var stack = String(new Error().stack || '').split('\n');
+    for (var i = 2; i < stack.length; i++) {
+      var at = stack[i].lastIndexOf('@');
+      var place = at >= 0 ? stack[i].slice(at + 1) : stack[i];
+      if (place && place !== '[native code]') return place;
+    }
+    return '';
+  };
   ['log', 'info', 'warn', 'error', 'debug'].forEach(function (level) {
     var original = console[level];
     console[level] = function () {
-      try { consoleHandler.postMessage(Array.prototype.map.call(arguments, asText).join(' ')); } catch (e) {}
+      var text = Array.prototype.map.call(arguments, asText).join(' ');
+      if (level === 'warn' || level === 'error') {
+        var place = caller();
+        if (place) text += ' (' + place + ')';
+      }
+      post(level === 'warn' || level === 'error' ? level : 'log', text);
       if (typeof original === 'function') return original.apply(this, arguments);
     };
+  });
+  // Errors the page did not catch, and resources (scripts, styles, images)
+  // that could not be loaded.
+  window.addEventListener('error', function (event) {
+    var target = event.target;
+    if (target && target !== window && (target.src || target.href)) {
+      post('error', 'failed to load ' + String(target.tagName).toLowerCase() + ' ' +
+           (target.src || target.href));
+      return;
+    }
+    var where = event.filename ? ' (' + event.filename + ':' + event.lineno + ':' + event.colno + ')' : '';
+    post('error', 'Uncaught ' + (event.message || asText(event.error)) + where);
+  }, true);
+  window.addEventListener('unhandledrejection', function (event) {
+    var reason = event.reason;
+    var text = reason instanceof Error ? reason.name + ': ' + reason.message : asText(reason);
+    post('error', 'Unhandled promise rejection: ' + text);
   });
 
   var announce = function (frame, value) {

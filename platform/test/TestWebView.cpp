@@ -38,9 +38,9 @@ void TestWebView::playLoadFailure(const std::string& url, const std::string& mes
   }
 }
 
-void TestWebView::playConsoleMessage(const std::string& message) {
+void TestWebView::playConsoleMessage(const std::string& message, ConsoleLevel level) {
   if (onConsoleMessage) {
-    onConsoleMessage(message);
+    onConsoleMessage(ConsoleMessage{level, message});
   }
 }
 

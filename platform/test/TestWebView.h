@@ -44,7 +44,7 @@ class TestWebView final : public WebView {
   void playCommit(const std::string& url) { currentUrl_ = url; }
   void playLoadFinish();
   void playLoadFailure(const std::string& url, const std::string& message);
-  void playConsoleMessage(const std::string& message);
+  void playConsoleMessage(const std::string& message, ConsoleLevel level = ConsoleLevel::Log);
 
   // The node that shows this view in the test view tree.
   TestViewNode& node() { return node_; }

@@ -40,7 +40,9 @@ class BridgeE2eTest : public ::testing::Test {
     services.plugins = &registry;
     services.quorelJs = &quorelJs;
     services.navigationDelegate = &decider;
-    services.consoleSink = [this](const std::string& line) { console.push_back(line); };
+    services.consoleSink = [this](const platform::ConsoleMessage& line) {
+      console.push_back(line.text);
+    };
     view = std::make_unique<VAzazuzoView>(services, kViewMain);
   }
 

@@ -73,7 +73,10 @@ RecordedView::RecordedView() : view(gtkPlatform().createWebView()) {
   view->onLoadFailed = [this](const std::string& url, const std::string& message) {
     failures.emplace_back(url, message);
   };
-  view->onConsoleMessage = [this](const std::string& message) { console.push_back(message); };
+  view->onConsoleMessage = [this](const platform::ConsoleMessage& message) {
+    console.push_back(message.text);
+    levels.push_back(message.level);
+  };
   view->shouldStartLoad = [this](const platform::NavigationRequest& request) {
     navigations.push_back(request);
     if (decide) {

@@ -41,6 +41,7 @@ struct RecordedView {
   std::vector<std::pair<std::string, std::string>> failures;
   std::vector<platform::NavigationRequest> navigations;
   std::vector<std::string> console;
+  std::vector<platform::ConsoleLevel> levels;
   std::function<platform::PolicyDecision(const platform::NavigationRequest&)> decide;
 };
 

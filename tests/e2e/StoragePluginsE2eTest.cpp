@@ -82,7 +82,9 @@ class StoragePluginsE2eTest : public ::testing::Test {
     services.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
       return WidgetPlace{dataFolder.string(), false};
     };
-    services.consoleSink = [](const std::string& line) { std::cout << "page: " << line << "\n"; };
+    services.consoleSink = [](const platform::ConsoleMessage& line) {
+      std::cout << "page: " << line.text << "\n";
+    };
     view = std::make_unique<VAzazuzoView>(services, kViewMain);
   }
 

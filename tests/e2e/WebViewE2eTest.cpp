@@ -284,6 +284,25 @@ TEST(GtkWebViewScript, AnEvaluationWithACompletionAnswersLaterAndNotAfterTheView
   EXPECT_FALSE(called);
 }
 
+TEST(GtkWebViewConsole, WhatThePageDidNotCatchArrivesAsErrors) {
+  RecordedView page;
+  ASSERT_TRUE(
+      page.loadAndWait("<script src='missing-file.js'></script>"
+                       "<script>\n\nundefinedFunction();</script>"
+                       "<script>Promise.reject(new TypeError('no luck'));</script>",
+                       kBase));
+  ASSERT_TRUE(runUntil([&] { return page.console.size() >= 3; }));
+  const std::string all = page.console[0] + "\n" + page.console[1] + "\n" + page.console[2];
+  for (const std::string& expected :
+       {std::string("failed to load script ") + "file:///", std::string("Uncaught ReferenceError"),
+        std::string(":3:"), std::string("Unhandled promise rejection: TypeError: no luck")}) {
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(page.levels[i], platform::ConsoleLevel::Error) << page.console[i];
+  }
+}
+
 TEST(GtkWebViewConsole, MessagesFromPageAndFramesReachTheHook) {
   RecordedView page;
   ASSERT_TRUE(
@@ -293,11 +312,18 @@ TEST(GtkWebViewConsole, MessagesFromPageAndFramesReachTheHook) {
                        kBase));
   page.view->evaluateScriptNoResult("console.info('later'); console.debug(undefined, true);");
   ASSERT_TRUE(runUntil([&] { return page.console.size() >= 5; }));
+  using platform::ConsoleLevel;
   EXPECT_EQ(page.console[0], "hello 42 {\"a\":[1,\"b\"]} null");
-  EXPECT_EQ(page.console[1], "bad Error: boom");
-  EXPECT_EQ(page.console[2], "from frame");
+  // Warnings and errors carry their level and where the page wrote them.
+  EXPECT_TRUE(page.console[1].starts_with("bad Error: boom (" + std::string(kBase) + ":1:"))
+      << page.console[1];
+  EXPECT_TRUE(page.console[2].starts_with("from frame")) << page.console[2];
   EXPECT_EQ(page.console[3], "later");
   EXPECT_EQ(page.console[4], "undefined true");
+  EXPECT_EQ(page.levels[0], ConsoleLevel::Log);
+  EXPECT_EQ(page.levels[1], ConsoleLevel::Error);
+  EXPECT_EQ(page.levels[2], ConsoleLevel::Warning);
+  EXPECT_EQ(page.levels[3], ConsoleLevel::Log);
 
   // Views share a web process but each hears only its own page.
   RecordedView other;
