@@ -39,7 +39,7 @@ std::optional<Command> commandNamed(const std::string& word) {
 // there without a word to the sender.
 std::optional<CommandLineError> checkPushPayload(const std::string& payload) {
   try {
-    (void)nlohmann::json::parse(payload);
+    [[maybe_unused]] const auto document = nlohmann::json::parse(payload);
   } catch (const nlohmann::json::parse_error& error) {
     return CommandLineError{"the push payload is not valid JSON (" + std::string(error.what()) +
                             ")"};
@@ -49,29 +49,29 @@ std::optional<CommandLineError> checkPushPayload(const std::string& payload) {
 
 std::optional<CommandLineError> takePositional(Command command, const std::string& value,
                                                RunOptions& options) {
+  std::optional<std::string>* slot = nullptr;
+  const char* what = "";
   switch (command) {
     case Command::Run:
-      if (options.widgetDir) {
-        return CommandLineError{"only one widget folder can be given ('" + value + "')"};
-      }
-      options.widgetDir = value;
-      return std::nullopt;
-    case Command::Push:
-      if (options.pushPayload) {
-        return CommandLineError{"only one push payload can be given ('" + value + "')"};
-      }
-      options.pushPayload = value;
-      return std::nullopt;
-    case Command::Open:
-      if (options.openUrl) {
-        return CommandLineError{"only one address can be given ('" + value + "')"};
-      }
-      options.openUrl = value;
-      return std::nullopt;
-    case Command::Rotate:
+      slot = &options.widgetDir;
+      what = "widget folder";
       break;
+    case Command::Push:
+      slot = &options.pushPayload;
+      what = "push payload";
+      break;
+    case Command::Open:
+      slot = &options.openUrl;
+      what = "address";
+      break;
+    case Command::Rotate:
+      return CommandLineError{"rotate takes no argument ('" + value + "')"};
   }
-  return CommandLineError{"rotate takes no argument ('" + value + "')"};
+  if (*slot) {
+    return CommandLineError{std::string("only one ") + what + " can be given ('" + value + "')"};
+  }
+  *slot = value;
+  return std::nullopt;
 }
 
 std::optional<CommandLineError> checkCommandComplete(Command command, const RunOptions& options) {
