@@ -2,32 +2,113 @@
 
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace corvane {
 
 const char* commandLineUsage() {
   return "usage: corvane run [WIDGET_DIR] [--home DIR] [--headless] [--quit-after SECONDS]\n"
          "                   [--screenshot FILE] [--inspect]\n"
-         "       corvane push JSON     deliver a push notification to the running engine\n"
-         "       corvane open URL      open an address in the running engine\n";
+         "       corvane push JSON [--home DIR]   deliver a push notification to the running "
+         "engine\n"
+         "       corvane open URL [--home DIR]    open an address in the running engine\n"
+         "       corvane rotate [--home DIR]      turn the running engine's window a quarter\n";
 }
+
+namespace {
+
+enum class Command { Run, Push, Open, Rotate };
+
+std::optional<Command> commandNamed(const std::string& word) {
+  if (word == "run") {
+    return Command::Run;
+  }
+  if (word == "push") {
+    return Command::Push;
+  }
+  if (word == "open") {
+    return Command::Open;
+  }
+  if (word == "rotate") {
+    return Command::Rotate;
+  }
+  return std::nullopt;
+}
+
+// A payload that is not JSON would reach the running engine and be dropped
+// there without a word to the sender.
+std::optional<CommandLineError> checkPushPayload(const std::string& payload) {
+  try {
+    [[maybe_unused]] const auto document = nlohmann::json::parse(payload);
+  } catch (const nlohmann::json::parse_error& error) {
+    return CommandLineError{"the push payload is not valid JSON (" + std::string(error.what()) +
+                            ")"};
+  }
+  return std::nullopt;
+}
+
+std::optional<CommandLineError> takePositional(Command command, const std::string& value,
+                                               RunOptions& options) {
+  std::optional<std::string>* slot = nullptr;
+  const char* what = "";
+  switch (command) {
+    case Command::Run:
+      slot = &options.widgetDir;
+      what = "widget folder";
+      break;
+    case Command::Push:
+      slot = &options.pushPayload;
+      what = "push payload";
+      break;
+    case Command::Open:
+      slot = &options.openUrl;
+      what = "address";
+      break;
+    case Command::Rotate:
+      return CommandLineError{"rotate takes no argument ('" + value + "')"};
+  }
+  if (*slot) {
+    return CommandLineError{std::string("only one ") + what + " can be given ('" + value + "')"};
+  }
+  *slot = value;
+  return std::nullopt;
+}
+
+std::optional<CommandLineError> checkCommandComplete(Command command, const RunOptions& options) {
+  if (command == Command::Push && !options.pushPayload) {
+    return CommandLineError{"push needs a JSON payload"};
+  }
+  if (command == Command::Open && !options.openUrl) {
+    return CommandLineError{"open needs an address"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<std::string>& args) {
   RunOptions options;
   size_t i = 0;
-  if (!args.empty() && args[0] == "run") {
-    i = 1;
-  }
-  auto needValue = [&](const std::string& flag) -> std::optional<std::string> {
-    if (i + 1 >= args.size()) {
-      return std::nullopt;
+  Command command = Command::Run;
+  if (!args.empty()) {
+    if (auto named = commandNamed(args[0])) {
+      command = *named;
+      i = 1;
     }
-    (void)flag;
-    return args[++i];
-  };
+  }
+  if (command == Command::Rotate) {
+    options.rotate = true;
+  }
+  bool optionsEnded = false;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--headless") {
+    if (optionsEnded || !a.starts_with("-") || a == "-") {
+      if (auto error = takePositional(command, a, options)) {
+        return *error;
+      }
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--headless") {
       options.headless = true;
     } else if (a == "--inspect") {
       options.inspect = true;
@@ -35,33 +116,37 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
       options.rotate = true;
     } else if (a == "--home" || a == "--screenshot" || a == "--quit-after" || a == "--push" ||
                a == "--open") {
-      auto value = needValue(a);
-      if (!value) {
+      if (i + 1 >= args.size()) {
         return CommandLineError{a + " needs a value"};
       }
+      const std::string& value = args[++i];
       if (a == "--home") {
-        options.homeDir = *value;
+        options.homeDir = value;
       } else if (a == "--screenshot") {
-        options.screenshotFile = *value;
+        options.screenshotFile = value;
       } else if (a == "--push") {
-        options.pushPayload = *value;
+        options.pushPayload = value;
       } else if (a == "--open") {
-        options.openUrl = *value;
+        options.openUrl = value;
       } else {
         double seconds = 0;
-        auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), seconds);
-        if (ec != std::errc() || end != value->data() + value->size() || !std::isfinite(seconds) ||
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
             seconds < 0) {
-          return CommandLineError{"--quit-after needs a number of seconds, not '" + *value + "'"};
+          return CommandLineError{"--quit-after needs a number of seconds, not '" + value + "'"};
         }
         options.quitAfterSeconds = seconds;
       }
-    } else if (a.starts_with("-")) {
-      return CommandLineError{"unknown option '" + a + "'"};
-    } else if (!options.widgetDir) {
-      options.widgetDir = a;
     } else {
-      return CommandLineError{"only one widget folder can be given ('" + a + "')"};
+      return CommandLineError{"unknown option '" + a + "'"};
+    }
+  }
+  if (auto error = checkCommandComplete(command, options)) {
+    return *error;
+  }
+  if (options.pushPayload) {
+    if (auto error = checkPushPayload(*options.pushPayload)) {
+      return *error;
     }
   }
   return options;

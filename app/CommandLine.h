@@ -16,16 +16,21 @@ struct RunOptions {
   std::optional<std::string> screenshotFile;
   bool inspect = false;
   // Messages for the instance that is already running.
-  std::optional<std::string> pushPayload;  // --push JSON
-  std::optional<std::string> openUrl;      // --open URL
-  bool rotate = false;                     // --rotate
+  std::optional<std::string> pushPayload;  // push JSON, --push JSON
+  std::optional<std::string> openUrl;      // open URL, --open URL
+  bool rotate = false;                     // rotate, --rotate
+
+  bool isMessageOnly() const { return pushPayload || openUrl || rotate; }
 };
 
 struct CommandLineError {
   std::string message;
 };
 
-// Parses the arguments after the program name. "run" may stand first.
+// Parses the arguments after the program name. A command ("run", "push",
+// "open", "rotate") may stand first; it says what the one positional
+// argument is. Options may come before or after that argument, and "--"
+// ends the options.
 std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<std::string>& args);
 
 // The usage text printed with errors and for --help.

@@ -13,6 +13,7 @@
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
 #include "app/HomeLock.h"
+#include "app/InspectorPort.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
@@ -42,6 +43,30 @@ bool haveDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+bool underVirtualDisplay() {
+  return std::getenv("CORVANE_UNDER_XVFB") != nullptr;
+}
+
+// A headless engine has no window anyone can open the inspector in, so
+// WebKit's remote inspector serves it over HTTP instead. WebKit reads the
+// address once, when it starts, so this runs before GTK and WebKit do.
+bool offerRemoteInspector() {
+  std::string address;
+  if (const char* set = std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"); set != nullptr && *set) {
+    address = set;
+  } else {
+    auto port = chooseInspectorPort(kDefaultInspectorPort);
+    if (!port) {
+      std::cerr << "corvane: no free port for the inspector" << std::endl;
+      return false;
+    }
+    address = "127.0.0.1:" + std::to_string(*port);
+    setenv("WEBKIT_INSPECTOR_HTTP_SERVER", address.c_str(), 1);
+  }
+  std::cerr << "inspector: http://" << address << std::endl;
+  return true;
 }
 
 // Starts the engine again under a private X server of its own.
@@ -237,15 +262,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   const RunOptions options = std::get<RunOptions>(parsed);
-  const bool messageOnly = options.pushPayload || options.openUrl || options.rotate;
+  const bool messageOnly = options.isMessageOnly();
   if (!messageOnly) {
     if (auto error = checkRunOptions(options)) {
       std::cerr << "corvane: " << error->message << "\n";
       return 1;
     }
   }
-  if (options.headless && !haveDisplay() && !std::getenv("CORVANE_UNDER_XVFB")) {
+  if (options.headless && !haveDisplay() && !underVirtualDisplay()) {
     return rerunUnderVirtualDisplay(argc, argv);
+  }
+  if (messageOnly) {
+    if (auto problem = platform::gtk::GtkApplicationShell::sessionBusProblem()) {
+      std::cerr << "corvane: no session bus: " << *problem
+                << ", start the engine and this command under one dbus-run-session\n";
+      return 1;
+    }
+  }
+  if (!messageOnly && options.inspect && options.headless &&
+      (underVirtualDisplay() || !haveDisplay()) && !offerRemoteInspector()) {
+    return 1;
   }
 
   std::error_code ec;

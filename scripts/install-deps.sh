@@ -14,11 +14,17 @@ PACKAGES=(
   clang-format
 )
 
+# One dpkg-query for the whole list: the engine's driver runs this before
+# every build and run, and a query per package cost seconds each time.
+# Packages dpkg does not know are left out of its answer (and it says so on
+# standard error), so they count as missing too.
+declare -A installed=()
+while read -r name want ok state; do
+  if [ "$want $ok $state" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/ApplicationDelegate.h"
 #include "platform/gtk/GObjectPtr.h"
@@ -99,6 +101,30 @@ GtkApplicationShell::~GtkApplicationShell() {
   if (state_->sigterm != 0) {
     g_source_remove(state_->sigterm);
   }
+}
+
+std::optional<std::string> GtkApplicationShell::sessionBusProblem() {
+  // Without an address GLib falls back to starting a bus through the X
+  // display, which fails with warnings where there is no display and, where
+  // there is one, gives a bus of its own that no engine is on.
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  const bool hasAddress = address != nullptr && *address != '\0';
+  const bool hasRuntimeBus = runtime != nullptr && *runtime != '\0' &&
+                             std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec);
+  if (!hasAddress && !hasRuntimeBus) {
+    return std::string("DBUS_SESSION_BUS_ADDRESS is not set");
+  }
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    std::string reason = error != nullptr ? error->message : "the session bus does not answer";
+    g_clear_error(&error);
+    return reason;
+  }
+  g_object_unref(bus);
+  return std::nullopt;
 }
 
 int GtkApplicationShell::run(int argc, char** argv, CommandLineHandler handler) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class GtkApplicationShell {
   ~GtkApplicationShell();
   GtkApplicationShell(const GtkApplicationShell&) = delete;
   GtkApplicationShell& operator=(const GtkApplicationShell&) = delete;
+
+  // Why later invocations could not reach a running engine: no session bus
+  // to find it on. Nothing when a bus answers. The bus is never started on
+  // demand: one started here would be a different bus from the engine's.
+  static std::optional<std::string> sessionBusProblem();
 
   // Runs the application until it ends; returns the process exit status.
   int run(int argc, char** argv, CommandLineHandler handler);

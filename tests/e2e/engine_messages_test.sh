@@ -16,11 +16,13 @@ for _ in $(seq 1 150); do
 done
 grep -q "sample: bridge ready" "$out" || { echo "the engine did not start"; cat "$out"; exit 1; }
 
-"$engine" --push '{"aps":{"userInfo":{"id":42,"text":"新消息"}}}' --home "$home"
+# Options before the payload, and a home folder relative to the caller's.
+(cd "$(dirname "$home")" &&
+  "$engine" push --home "$(basename "$home")" '{"aps":{"userInfo":{"id":42,"text":"新消息"}}}')
 grep -q '"pushData": "{\\"id\\":42,\\"text\\":\\"新消息\\"}"' "$home/Library/settings.json" ||
   { echo "the push payload was not stored"; cat "$home/Library/settings.json"; exit 1; }
 
-"$engine" --rotate --home "$home"
+"$engine" rotate --home "$home"
 
 # With no engine running for a home, a message is refused.
 other="$(mktemp -d)"

@@ -5,6 +5,8 @@
 namespace corvane {
 namespace {
 
+using Args = std::vector<std::string>;
+
 TEST(CommandLine, ReadsEveryRunOption) {
   auto parsed = parseCommandLine({"run", "examples/w", "--home", "/h", "--headless", "--quit-after",
                                   "2.5", "--screenshot", "s.png", "--inspect"});
@@ -16,25 +18,69 @@ TEST(CommandLine, ReadsEveryRunOption) {
   EXPECT_EQ(options->quitAfterSeconds, 2.5);
   EXPECT_EQ(options->screenshotFile, "s.png");
   EXPECT_TRUE(options->inspect);
+  EXPECT_FALSE(options->isMessageOnly());
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--quit-after"},
-                                                                {"--quit-after", "soon"},
-                                                                {"--quit-after", "-1"},
-                                                                {"--bogus"},
-                                                                {"a", "b"},
-                                                                {"--home"}}) {
+  for (const auto& args : std::vector<Args>{{"--quit-after"},
+                                            {"--quit-after", "soon"},
+                                            {"--quit-after", "-1"},
+                                            {"--bogus"},
+                                            {"a", "b"},
+                                            {"--home"},
+                                            {"push"},
+                                            {"push", "{}", "{}"},
+                                            {"open"},
+                                            {"rotate", "now"},
+                                            {"push", "--home", "/h"},
+                                            // A command is named by the first word only.
+                                            {"--home", "/h", "run", "w"}}) {
     EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args))) << args.front();
   }
 }
 
-TEST(CommandLine, MessagesForTheRunningEngine) {
-  auto parsed = parseCommandLine({"--push", R"({"aps":{}})", "--open", "corvane://x"});
-  auto& options = std::get<RunOptions>(parsed);
-  EXPECT_EQ(options.pushPayload, R"({"aps":{}})");
-  EXPECT_EQ(options.openUrl, "corvane://x");
-  EXPECT_FALSE(options.widgetDir);
+// Each command's one positional argument is found wherever it stands among
+// the options, and each option keeps its value.
+TEST(CommandLine, OptionsBeforeOrAfterTheArgument) {
+  struct Case {
+    Args args;
+    std::optional<std::string> widgetDir, push, url;
+    bool rotate;
+  };
+  const std::vector<Case> cases = {
+      {{"run", "--home", "/h", "w"}, "w", std::nullopt, std::nullopt, false},
+      {{"--home", "/h", "w"}, "w", std::nullopt, std::nullopt, false},
+      {{"push", "--home", "/h", R"({"a":1})"}, std::nullopt, R"({"a":1})", std::nullopt, false},
+      {{"push", R"({"a":1})", "--home", "/h"}, std::nullopt, R"({"a":1})", std::nullopt, false},
+      {{"push", "--home", "/h", "--", "-1"}, std::nullopt, "-1", std::nullopt, false},
+      {{"open", "--home", "/h", "corvane://x"}, std::nullopt, std::nullopt, "corvane://x", false},
+      {{"rotate", "--home", "/h"}, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"--push", "{}", "--home", "/h"}, std::nullopt, "{}", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    auto parsed = parseCommandLine(c.args);
+    auto* options = std::get_if<RunOptions>(&parsed);
+    ASSERT_NE(options, nullptr) << std::get<CommandLineError>(parsed).message;
+    EXPECT_EQ(options->homeDir, "/h");
+    EXPECT_EQ(options->widgetDir, c.widgetDir);
+    EXPECT_EQ(options->pushPayload, c.push);
+    EXPECT_EQ(options->openUrl, c.url);
+    EXPECT_EQ(options->rotate, c.rotate);
+  }
+}
+
+TEST(CommandLine, PushPayloadMustBeJson) {
+  for (const auto& payload : {"{bad", "", R"({"aps":})", "{} trailing"}) {
+    for (const auto& args : std::vector<Args>{{"push", payload}, {"--push", payload}}) {
+      auto parsed = parseCommandLine(args);
+      auto* error = std::get_if<CommandLineError>(&parsed);
+      ASSERT_NE(error, nullptr) << args.front() << " '" << payload << "'";
+      EXPECT_NE(error->message.find("JSON"), std::string::npos) << error->message;
+    }
+  }
+  EXPECT_TRUE(std::holds_alternative<RunOptions>(
+      parseCommandLine({"push", R"({"aps":{"alert":"新消息"}})"})));
 }
 
 }  // namespace
