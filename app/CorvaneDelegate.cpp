@@ -120,12 +120,19 @@ void CorvaneDelegate::evaluateInFrontPage(const std::string& script) {
   }
 }
 
+// A lifecycle call such as "zodWidget.onTerminate();", made only when the
+// page has that handler: a page without one would otherwise throw, and
+// every uncaught error is reported as the page's own.
+std::string CorvaneDelegate::lifecycleEvent(const std::string& handler) {
+  return "if(window.zodWidget&&zodWidget." + handler + "!=null){zodWidget." + handler + "();}";
+}
+
 void CorvaneDelegate::willResignActive() {
-  evaluateInFrontPage("zodWidget.onSuspend();");
+  evaluateInFrontPage(lifecycleEvent("onSuspend"));
 }
 
 void CorvaneDelegate::didBecomeActive() {
-  evaluateInFrontPage("zodWidget.onResume();");
+  evaluateInFrontPage(lifecycleEvent("onResume"));
 }
 
 void CorvaneDelegate::didEnterBackground() {
@@ -140,7 +147,7 @@ void CorvaneDelegate::willEnterForeground() {
 }
 
 void CorvaneDelegate::willTerminate() {
-  evaluateInFrontPage("zodWidget.onTerminate();");
+  evaluateInFrontPage(lifecycleEvent("onTerminate"));
   emptyTemporaryFolder();
 }
 

@@ -72,6 +72,7 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
 
  private:
   void evaluateInFrontPage(const std::string& script);
+  static std::string lifecycleEvent(const std::string& handler);
   void emptyTemporaryFolder();
 
   platform::Platform& platform_;

@@ -81,8 +81,10 @@ TEST_F(CorvaneDelegateTest, LifecycleEventsReachOnlyTheFrontPage) {
   delegate->didBecomeActive();
   delegate->willTerminate();
   EXPECT_EQ(front().evaluated(),
-            (std::vector<std::string>{"zodWidget.onSuspend();", "zodWidget.onResume();",
-                                      "zodWidget.onTerminate();"}));
+            (std::vector<std::string>{
+                "if(window.zodWidget&&zodWidget.onSuspend!=null){zodWidget.onSuspend();}",
+                "if(window.zodWidget&&zodWidget.onResume!=null){zodWidget.onResume();}",
+                "if(window.zodWidget&&zodWidget.onTerminate!=null){zodWidget.onTerminate();}"}));
 }
 
 TEST_F(CorvaneDelegateTest, TerminationEmptiesTheTemporaryFolder) {
