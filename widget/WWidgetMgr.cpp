@@ -1,5 +1,7 @@
 #include "widget/WWidgetMgr.h"
 
+#include <iostream>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -149,9 +151,24 @@ void WWidgetMgr::initMainWidget() {
   if (!rows.empty()) {
     const WidgetPtr& stored = rows.front();
     stored->openAdStatus = 0;
-    if (sameVersion(stored->ver, version)) {
+    if (sameVersion(stored->ver, version) && !configDiffersFrom(*stored, configPath)) {
       wMainWgt_ = stored;
       return;
+    }
+    if (sameVersion(stored->ver, version) && !BUtility::isDevMode()) {
+      // The registry keeps the record of a version; an author who edits
+      // "config.xml" without raising the version must hear why the edit
+      // does not show.
+      noticeToAuthor("config.xml of the main widget changed but its version (" + version +
+                     ") did not: the stored record is used; raise the version to apply the "
+                     "change");
+      wMainWgt_ = stored;
+      return;
+    }
+    if (sameVersion(stored->ver, version)) {
+      noticeToAuthor(
+          "config.xml of the main widget changed: the stored record is made anew "
+          "(development mode)");
     }
     // A new main widget invalidates everything registered under the old one.
     registry.dropWgtTable();
@@ -389,6 +406,35 @@ std::optional<std::string> WWidgetMgr::deviceIdentifier() const {
 
 WidgetFolders WWidgetMgr::engineFolders() const {
   return WidgetFolders::fromEngine(device());
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+bool WWidgetMgr::configDiffersFrom(const WWidget& stored, const std::string& configPath) const {
+  const std::optional<ConfigDict> dictionary = wgtParameters(configPath);
+  if (!dictionary) {
+    return false;
+  }
+  const WidgetFolders folders = engineFolders();
+  ConfigDict entries = *dictionary;
+  addRecordEntries(entries, stored.corvaneId, kMainWidgetFolder, kWgtTypeMain);
+  WidgetPtr fresh = dictToWgt(entries, deviceIdentifier());
+  anchorWidgetPaths(*fresh, folders.resourceFolder, folders.urlForm);
+  // What "config.xml" says; the rest of a record is the engine's own.
+  return fresh->appId != stored.appId || fresh->widgetName != stored.widgetName ||
+         fresh->indexUrl != stored.indexUrl || fresh->iconPath != stored.iconPath ||
+         fresh->obfuscation != stored.obfuscation || fresh->orientation != stored.orientation ||
+         fresh->updateUrl != stored.updateUrl || fresh->logServerIp != stored.logServerIp ||
+         fresh->description != stored.description || fresh->author != stored.author ||
+         fresh->email != stored.email || fresh->license != stored.license ||
+         fresh->preload != stored.preload;
+}
+
+void WWidgetMgr::noticeToAuthor(const std::string& text) const {
+  BUtility::writeLog(text);
+  std::cerr << "corvane: " << text << std::endl;
 }
 
 }  // namespace corvane

@@ -101,6 +101,10 @@ class WWidgetMgr {
   std::optional<std::string> deviceIdentifier() const;
   // The engine's folders, and the form local addresses take on this device.
   WidgetFolders engineFolders() const;
+  // True when what "config.xml" says no longer matches the stored record.
+  bool configDiffersFrom(const WWidget& stored, const std::string& configPath) const;
+  // Tells the widget's author something on the terminal and in the engine log.
+  void noticeToAuthor(const std::string& text) const;
 
   void initMainWidget();
   void createReqFolder() const;

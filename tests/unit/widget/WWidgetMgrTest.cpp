@@ -582,3 +582,40 @@ TEST(WWidgetMgrSettingsTest, EngineVersionIsAbsentUnlessGiven) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(WWidgetMgrTest, AnEditedConfigWithTheSameVersionIsNoticed) {
+  const auto start = [this] {
+    WWidgetMgr manager;
+    manager.setDeviceProfile(&profile);
+    ::testing::internal::CaptureStderr();
+    WidgetPtr main = loadedMain(manager);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    return std::make_pair(main ? main->widgetName.value_or("") : "<none>", said);
+  };
+  const std::string firstName = start().first;
+  auto [name, said] = start();
+  EXPECT_EQ(name, firstName);
+  EXPECT_EQ(said, "") << "an unchanged config.xml says nothing";
+
+  writeMainConfig("1.0", "\t<description>edited</description>\n");
+  std::tie(name, said) = start();
+  EXPECT_NE(said.find("config.xml of the main widget changed but its version (1.0) did not"),
+            std::string::npos)
+      << said;
+
+  writeFile(res() / "widget" / "config.xml",
+            configXml(kMainAppId, "1.0")
+                .replace(configXml(kMainAppId, "1.0").find("<name>Name"), 10, "<name>Renamed"));
+  BUtility::setQuorelDevMode("YES");
+  std::tie(name, said) = start();
+  EXPECT_TRUE(name.starts_with("Renamed")) << name;
+  EXPECT_NE(said.find("made anew (development mode)"), std::string::npos) << said;
+  std::tie(name, said) = start();
+  EXPECT_EQ(said, "") << "once refreshed, the record matches again";
+}
+
+}  // namespace
+}  // namespace corvane
