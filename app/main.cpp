@@ -117,6 +117,10 @@ struct Engine {
   std::chrono::steady_clock::time_point paintWaitEnd;
   std::optional<std::string> screenshotFile;
   bool startPageShown = false;
+  // Pages that failed to load so far; one before the splash gave way means
+  // the start page itself failed (the splash gives way either way).
+  int pageFailures = 0;
+  bool startPageFailed = false;
   bool screenshotTaken = false;
   int exitStatus = 0;
 
@@ -173,6 +177,19 @@ struct Engine {
               << std::endl;
     exitStatus = 1;
   }
+
+  // A run that ends on --quit-after without its start page on the screen
+  // failed, and says so: a script or test waiting on it must not read
+  // success.
+  void finishStartPage() {
+    if (startPageShown && !startPageFailed) {
+      return;
+    }
+    std::cerr << (startPageFailed ? "corvane: the start page could not be loaded"
+                                  : "corvane: the start page was not shown before the engine ended")
+              << std::endl;
+    exitStatus = 1;
+  }
 };
 
 int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
@@ -208,6 +225,12 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
         break;
     }
   };
+  engine.delegate->services().pageLoadFailed = [&engine](const std::string& url,
+                                                         const std::string& message) {
+    ++engine.pageFailures;
+    std::cerr << "corvane: a page could not be loaded: " << url << " (" << message << ")"
+              << std::endl;
+  };
   shell.attach(*engine.delegate, engine.platform->nativeWindow());
   engine.delegate->services().terminateApplication = [&shell] { shell.terminate(); };
 
@@ -216,6 +239,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
         std::chrono::milliseconds(static_cast<long>(*options.quitAfterSeconds * 1000)),
         platform::TimerRepeat::Once, [&engine, &shell] {
           engine.finishScreenshot();
+          engine.finishStartPage();
           shell.terminate();
         });
   }
@@ -224,14 +248,15 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   engine.delegate->didRegisterForRemoteNotifications(
       pushTokenDescription(engine.platform->deviceProfile().deviceIdentifier));
 
-  if (options.screenshotFile) {
-    engine.screenshotFile = *options.screenshotFile;
-    if (auto* controller = engine.delegate->meBrwCtrler()) {
-      controller->onStartPageShown = [&engine] {
-        engine.startPageShown = true;
+  engine.screenshotFile = options.screenshotFile;
+  if (auto* controller = engine.delegate->meBrwCtrler()) {
+    controller->onStartPageShown = [&engine] {
+      engine.startPageShown = true;
+      engine.startPageFailed = engine.pageFailures > 0;
+      if (engine.screenshotFile) {
         engine.screenshotWhenPainted();
-      };
-    }
+      }
+    };
   }
   return 0;
 }

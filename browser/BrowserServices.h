@@ -35,6 +35,8 @@ struct BrowserServices {
   std::function<std::optional<WidgetPlace>(const VAzazuzoView&)> widgetOfView;
   // Console lines of every page, when someone wants them.
   std::function<void(const platform::ConsoleMessage&)> consoleSink;
+  // Every page that could not be loaded, when someone wants to know.
+  std::function<void(const std::string& url, const std::string& message)> pageLoadFailed;
 
   // How page views reach the screen; made by the first view when unset.
   std::shared_ptr<BViewHost> viewHost;

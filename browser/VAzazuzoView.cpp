@@ -278,6 +278,9 @@ void VAzazuzoView::finishAdvertisement() {
 }
 
 void VAzazuzoView::notifyPageError(const std::string& failingUrl, const std::string& message) {
+  if (services_.pageLoadFailed) {
+    services_.pageLoadFailed(failingUrl, message);
+  }
   if (mType != kViewMain) {
     systemLog("page of role " + std::to_string(mType) + " failed: " + failingUrl + " " + message);
     return;

@@ -405,6 +405,19 @@ TEST_F(EngineProgramE2eTest, CookiesWithALifetimeOutliveTheEngine) {
       << describe(second);
 }
 
+TEST_F(EngineProgramE2eTest, AStartPageThatCannotLoadIsReportedAndFailsTheRun) {
+  writeWidgetConfig(widget, "20002003");  // its index.html is missing
+  const EngineRun run = runEngine(
+      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "5"}, 90);
+  ASSERT_TRUE(run.finished) << describe(run);
+  EXPECT_EQ(run.exitStatus, 1) << describe(run);
+  EXPECT_NE(run.err.find("corvane: a page could not be loaded: file://"), std::string::npos)
+      << describe(run);
+  EXPECT_NE(run.err.find("index.html"), std::string::npos) << describe(run);
+  EXPECT_NE(run.err.find("corvane: the start page could not be loaded"), std::string::npos)
+      << describe(run);
+}
+
 TEST_F(EngineProgramE2eTest, BadFoldersAreRefusedWithAMessage) {
   fs::create_directories(folder / "empty");
   writeWidget(widget);
