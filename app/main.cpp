@@ -13,7 +13,7 @@
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
 #include "app/HomeLock.h"
-#include "app/InspectorPort.h"
+#include "app/RemoteInspector.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
@@ -57,7 +57,7 @@ bool offerRemoteInspector() {
   if (const char* set = std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"); set != nullptr && *set) {
     address = set;
   } else {
-    auto port = chooseInspectorPort(kDefaultInspectorPort);
+    auto port = freeLoopbackPort(kDefaultInspectorPort);
     if (!port) {
       std::cerr << "corvane: no free port for the inspector" << std::endl;
       return false;

@@ -1,4 +1,4 @@
-#include "app/InspectorPort.h"
+#include "app/RemoteInspector.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -27,15 +27,15 @@ struct Listener {
   ~Listener() { ::close(fd); }
 };
 
-TEST(InspectorPort, TakesThePreferredPortWhenFreeAndAnotherWhenTaken) {
+TEST(RemoteInspector, TakesThePreferredPortWhenFreeAndAnotherWhenTaken) {
   Listener taken;
   ASSERT_NE(taken.port, 0);
-  auto other = chooseInspectorPort(taken.port);
+  auto other = freeLoopbackPort(taken.port);
   ASSERT_TRUE(other.has_value());
   EXPECT_NE(*other, taken.port);
   EXPECT_NE(*other, 0);
   // The port handed out is free: asked for again, it is the answer.
-  EXPECT_EQ(chooseInspectorPort(*other), other);
+  EXPECT_EQ(freeLoopbackPort(*other), other);
 }
 
 }  // namespace

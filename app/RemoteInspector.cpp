@@ -1,4 +1,4 @@
-#include "app/InspectorPort.h"
+#include "app/RemoteInspector.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,7 +33,7 @@ std::optional<std::uint16_t> bindLoopback(std::uint16_t port) {
 
 }  // namespace
 
-std::optional<std::uint16_t> chooseInspectorPort(std::uint16_t preferred) {
+std::optional<std::uint16_t> freeLoopbackPort(std::uint16_t preferred) {
   if (auto port = bindLoopback(preferred)) {
     return port;
   }
