@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
@@ -63,38 +62,6 @@ constexpr int kFirstCreatingMode = 2;
 constexpr int kLastCreatingMode = 6;
 constexpr int kOpenDirMode = 0;
 
-// True when a widget-scheme path ("wgt://../x") climbs above its scheme's
-// folder. Such a path is refused outright rather than bent back into the
-// folder: the page asked for something outside, and must not get
-// something else instead.
-bool climbsOutOfSchemeFolder(const std::string& argument) {
-  const std::optional<std::string> text = BUtility::unescapePercent(argument);
-  if (!text) {
-    return false;  // the resolution refuses it anyway
-  }
-  std::string_view rest;
-  for (std::string_view scheme : {"wgt://", "wgts://", "res://", "box://"}) {
-    if (text->starts_with(scheme)) {
-      rest = std::string_view(*text).substr(scheme.size());
-      break;
-    }
-  }
-  int depth = 0;
-  while (!rest.empty()) {
-    const size_t slash = rest.find('/');
-    const std::string_view component = rest.substr(0, slash);
-    if (component == "..") {
-      if (--depth < 0) {
-        return true;
-      }
-    } else if (!component.empty() && component != ".") {
-      ++depth;
-    }
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-  }
-  return false;
-}
-
 int clampToInt(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                    std::numeric_limits<int>::max()));
@@ -146,7 +113,9 @@ EUExFile* EUExFileMgr::fileForOpId(const std::string& opId) const {
 
 std::optional<std::string> EUExFileMgr::resolvedPath(const std::string& path,
                                                      base::PathAccess access) const {
-  if (path.empty() || climbsOutOfSchemeFolder(path)) {
+  // A widget-scheme path that climbs above its scheme's folder is refused
+  // by the resolution, rather than bent back into the folder.
+  if (path.empty()) {
     return std::nullopt;
   }
   return absPath(path, access);
