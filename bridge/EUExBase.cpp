@@ -98,7 +98,17 @@ std::optional<std::string> EUExBase::absPath(const std::string& path,
   if (!resolved) {
     return std::nullopt;
   }
-  return admitPath(*resolved, access);
+  std::optional<std::string> admitted = admitPath(*resolved, access);
+  if (!admitted) {
+    // The method answers its failure as for a missing file; the author
+    // also learns why.
+    const std::string message = "corvane: " + *resolved + " is outside what this page may " +
+                                (access == base::PathAccess::Write ? "change" : "read") +
+                                " (the application's folders)";
+    BUtility::writeLog(message);
+    evaluateInView("console.warn('" + BUtility::getTransferredString(message).value_or("") + "');");
+  }
+  return admitted;
 }
 
 std::optional<std::string> EUExBase::admitPath(const std::string& path,

@@ -152,7 +152,7 @@ void EUExFileMgr::openObject(const std::vector<std::string>& args, const std::st
     jsSuccessWithName(callback, opId, kDataInt, kFailed);
     return;
   }
-  file->writable = resolvedPath(arg(args, 1), base::PathAccess::Write).has_value();
+  file->writable = admitPath(*path, base::PathAccess::Write).has_value();
   fobjDict.emplace(opIdText, std::move(file));
   jsSuccessWithName(callback, opId, kDataInt, kSucceeded);
 }

@@ -55,6 +55,9 @@ std::vector<std::string> FileMgrTest::run(const std::string& method,
     EXPECT_EQ(lines.front(), CommandChannel::kTakeQueueScript);
     lines.erase(lines.begin());
   }
+  // Paths outside the application are explained in the page's console;
+  // those lines are not answers.
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("console.warn("); });
   return lines;
 }
 

@@ -131,6 +131,15 @@ TEST_F(PathFormsTest, PathsLeadingOutOfTheApplicationAreRefusedByEveryPlugin) {
   EXPECT_EQ(snapshot(harness.documents()), documentsBefore);
 }
 
+TEST_F(PathFormsTest, ARefusedPathIsExplainedInThePagesConsole) {
+  const std::string secret = (outside / "secret.txt").string();
+  const auto lines = harness.call("zodFileMgr", "openFile", {"1", "file://" + secret, "1"});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "console.warn('corvane: " + secret +
+                          " is outside what this page may read (the application\\'s folders)');");
+  EXPECT_EQ(lines[2], "if(zodFileMgr.cbOpenFile!=null){zodFileMgr.cbOpenFile(1,2,1);}");
+}
+
 TEST_F(PathFormsTest, TheSameCallsWorkInsideTheApplication) {
   EXPECT_EQ(intAnswer("zodFileMgr", "createFile", {"1", "box://in/new.txt"}), 0);
   EXPECT_EQ(intAnswer("zodFileMgr", "openFile", {"2", "box://in/note.txt", "1"}), 0);

@@ -38,6 +38,9 @@ class EUExZipTest : public ::testing::Test {
     const auto answers = harness.takeEvaluated();
     std::vector<std::string> all = lines;
     all.insert(all.end(), answers.begin(), answers.end());
+    // Paths outside the application are explained in the page's console;
+    // those lines are not answers.
+    std::erase_if(all, [](const std::string& line) { return line.starts_with("console.warn("); });
     // The first line is the queue shift.
     EXPECT_EQ(all.size(), 2u) << method;
     return all.size() == 2 ? all[1] : std::string();
