@@ -119,12 +119,16 @@ void EUExManager::dispatch(const EUExAction& action) {
   const auto alive = alive_;
   dispatching_ = true;
   const std::int64_t started = loop_.nowMs();
-  target->invokeMethod(*action.mMethodName, action.mArguments);
+  const bool known = target->invokeMethod(*action.mMethodName, action.mArguments);
   const std::int64_t took = loop_.nowMs() - started;
   if (!*alive) {
     return;
   }
   dispatching_ = false;
+  if (!known) {
+    reportUnavailable(action);
+    return;
+  }
   if (took > kSlowCallMs) {
     // A plugin method runs on the main loop; a long one stalls every page.
     BUtility::writeLog("slow plugin call " + *action.mClassName + "." + *action.mMethodName +

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/AlertUi.h"
@@ -34,8 +35,13 @@ class Platform {
   virtual std::unique_ptr<WebView> createWebView() = 0;
   // The engine's top-level window.
   virtual NativeWindow& window() = 0;
+  // What became of an address handed to the system: absent when a handler
+  // took it, otherwise why none could.
+  using UriOpened = std::function<void(std::optional<std::string> failure)>;
   // Hands an address to the system's own handler (browser, mail, phone).
-  virtual void openExternalUri(const std::string& uri) = 0;
+  // `done`, when given, is called on the main loop once the system answered.
+  virtual void openExternalUri(const std::string& uri, UriOpened done) = 0;
+  void openExternalUri(const std::string& uri) { openExternalUri(uri, nullptr); }
 
   // The view tree of the window. Null where the platform has none yet;
   // the engine then places web views with window() alone.

@@ -4,6 +4,7 @@
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/window/EUExWindow.h"
 #include "plugins/zip/EUExZip.h"
 
 namespace corvane {
@@ -14,6 +15,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExDataBaseMgr>("EUExDataBaseMgr");
   registry.registerClass<EUExZip>("EUExZip");
   registry.registerClass<EUExClipboard>("EUExClipboard");
+  registry.registerClass<EUExWindow>("EUExWindow");
 }
 
 }  // namespace corvane

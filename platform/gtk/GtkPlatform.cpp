@@ -90,12 +90,16 @@ std::unique_ptr<WebView> GtkPlatform::createWebView() {
                                       unanswered_);
 }
 
-void GtkPlatform::openExternalUri(const std::string& uri) {
+void GtkPlatform::openExternalUri(const std::string& uri, UriOpened done) {
   GError* error = nullptr;
+  std::optional<std::string> failure;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    systemLog("corvane: cannot open " + uri +
-              " in the system: " + (error ? error->message : "no handler"));
+    failure = error != nullptr ? error->message : "no handler";
+    systemLog("corvane: cannot open " + uri + " in the system: " + *failure);
     g_clear_error(&error);
+  }
+  if (done) {
+    loop_.post([done = std::move(done), failure] { done(failure); });
   }
 }
 

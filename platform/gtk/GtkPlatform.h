@@ -53,7 +53,8 @@ class GtkPlatform final : public Platform {
   const DeviceProfile& deviceProfile() const override { return profile_; }
   std::unique_ptr<WebView> createWebView() override;
   NativeWindow& window() override { return window_; }
-  void openExternalUri(const std::string& uri) override;
+  using Platform::openExternalUri;
+  void openExternalUri(const std::string& uri, UriOpened done) override;
   Clipboard* clipboard() override { return &clipboard_; }
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }

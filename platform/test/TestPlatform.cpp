@@ -16,4 +16,11 @@ std::unique_ptr<WebView> TestPlatform::createWebView() {
   return view;
 }
 
+void TestPlatform::openExternalUri(const std::string& uri, UriOpened done) {
+  openedExternally.push_back(uri);
+  if (done) {
+    loop.post([done = std::move(done), failure = externalUriFailure] { done(failure); });
+  }
+}
+
 }  // namespace corvane::platform::test

@@ -46,7 +46,9 @@ class TestPlatform final : public Platform {
   Reachability& reachability() override { return network; }
   const DeviceProfile& deviceProfile() const override { return profile; }
   std::unique_ptr<WebView> createWebView() override;
-  void openExternalUri(const std::string& uri) override { openedExternally.push_back(uri); }
+  using Platform::openExternalUri;
+  // Records the address; answers through the loop with `externalUriFailure`.
+  void openExternalUri(const std::string& uri, UriOpened done) override;
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
@@ -67,6 +69,8 @@ class TestPlatform final : public Platform {
   TestReachability network;
   DeviceProfile profile;
   std::vector<std::string> openedExternally;
+  // Set to play a system with no handler for the addresses handed to it.
+  std::optional<std::string> externalUriFailure;
   TestClipboard pasteboard;
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser

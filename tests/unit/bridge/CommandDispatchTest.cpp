@@ -70,12 +70,13 @@ TEST_F(CommandDispatchTest, ObjectsWithoutAPluginSaySoOncePerPage) {
   EXPECT_EQ(harness.call("zodNothing", "echo", {"c"}).back(), said) << "a new page is told again";
 }
 
-TEST_F(CommandDispatchTest, UnknownMethodsAreDroppedQuietly) {
-  const std::vector<std::string> takeOnly{CommandChannel::kTakeQueueScript};
+TEST_F(CommandDispatchTest, MethodsAPluginLacksSaySoAndThePluginStays) {
+  const std::string said =
+      "console.error('corvane: zodEcho.noSuchMethod is not available in this engine yet');";
   std::vector<std::string> lines;
 
   lines = harness.call("zodEcho", "noSuchMethod", {"a"});
-  EXPECT_EQ(lines, takeOnly);
+  EXPECT_EQ(lines, (std::vector<std::string>{CommandChannel::kTakeQueueScript, said}));
   // The plugin made for the unknown method stays and serves later commands.
   EXPECT_EQ(harness.view->meZOdManager().pluginCount(), 1u);
   lines = harness.call("zodEcho", "echoCount", {"a", "b"});
@@ -83,7 +84,8 @@ TEST_F(CommandDispatchTest, UnknownMethodsAreDroppedQuietly) {
 
   // Method names are case-sensitive.
   lines = harness.call("zodEcho", "Echo", {"a"});
-  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.back(),
+            "console.error('corvane: zodEcho.Echo is not available in this engine yet');");
 }
 
 TEST_F(CommandDispatchTest, ArgumentCountFollowsTheQuery) {

@@ -90,7 +90,10 @@ class LatePlatform final : public platform::Platform {
   const platform::DeviceProfile& deviceProfile() const override { return inner_.deviceProfile(); }
   std::unique_ptr<platform::WebView> createWebView() override { return inner_.createWebView(); }
   platform::NativeWindow& window() override { return inner_.window(); }
-  void openExternalUri(const std::string& uri) override { inner_.openExternalUri(uri); }
+  using platform::Platform::openExternalUri;
+  void openExternalUri(const std::string& uri, UriOpened done) override {
+    inner_.openExternalUri(uri, std::move(done));
+  }
   platform::Clipboard* clipboard() override { return &late; }
 
   LateClipboard late;

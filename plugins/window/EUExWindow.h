@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/EUExBase.h"
+
+namespace corvane {
+
+class WindowMessages;
+
+// zodWindow: the page's windows, popovers and messages. Its methods live in
+// two files: EUExWindow.cpp (windows, navigation, popovers, advertisement
+// strip, transform animations) and EUExWindowMessages.cpp (dialogs, toasts,
+// status-bar notices, pull-to-refresh).
+class EUExWindow : public EUExPlugin<EUExWindow> {
+ public:
+  explicit EUExWindow(PluginHost* view);
+  ~EUExWindow() override;
+
+  static const MethodTable& methodTable();
+  void clean() override;
+
+  // --- Windows, navigation, popovers, advertisement, animations --------------
+
+  // --- Dialogs, toasts, status-bar notices, pull-to-refresh ------------------
+
+ private:
+  // Adds the message methods to the table methodTable() builds.
+  static void addMessageMethods(MethodTable& table);
+  // Dismisses what the message methods put on screen for this page.
+  void cleanMessages();
+
+  // --- State of the window methods --------------------------------------------
+
+  // --- State of the message methods --------------------------------------------
+  std::unique_ptr<WindowMessages> messages_;
+};
+
+}  // namespace corvane
