@@ -8,7 +8,9 @@ namespace corvane {
 
 const char* commandLineUsage() {
   return "usage: corvane run [WIDGET_DIR] [--home DIR] [--headless] [--quit-after SECONDS]\n"
-         "                   [--screenshot FILE] [--inspect]\n"
+         "                   [--screenshot FILE] [--inspect] [--watch]\n"
+         "       corvane test-widget WIDGET_DIR [--junit FILE] [--timeout SECONDS] [--home DIR]\n"
+         "                                        run the widget's test pages (tests/*.html)\n"
          "       corvane push JSON [--home DIR]   deliver a push notification to the running "
          "engine\n"
          "       corvane open URL [--home DIR]    open an address in the running engine\n"
@@ -17,7 +19,7 @@ const char* commandLineUsage() {
 
 namespace {
 
-enum class Command { Run, Push, Open, Rotate };
+enum class Command { Run, Push, Open, Rotate, TestWidget };
 
 std::optional<Command> commandNamed(const std::string& word) {
   if (word == "run") {
@@ -31,6 +33,9 @@ std::optional<Command> commandNamed(const std::string& word) {
   }
   if (word == "rotate") {
     return Command::Rotate;
+  }
+  if (word == "test-widget") {
+    return Command::TestWidget;
   }
   return std::nullopt;
 }
@@ -53,6 +58,7 @@ std::optional<CommandLineError> takePositional(Command command, const std::strin
   const char* what = "";
   switch (command) {
     case Command::Run:
+    case Command::TestWidget:
       slot = &options.widgetDir;
       what = "widget folder";
       break;
@@ -81,7 +87,26 @@ std::optional<CommandLineError> checkCommandComplete(Command command, const RunO
   if (command == Command::Open && !options.openUrl) {
     return CommandLineError{"open needs an address"};
   }
+  if (command == Command::TestWidget && !options.widgetDir) {
+    return CommandLineError{"test-widget needs a widget folder"};
+  }
+  if (command != Command::TestWidget && (options.junitFile || options.testPageTimeoutSeconds)) {
+    return CommandLineError{"--junit and --timeout belong to test-widget"};
+  }
+  if (command != Command::Run && options.watch) {
+    return CommandLineError{"--watch belongs to run"};
+  }
   return std::nullopt;
+}
+
+std::optional<double> secondsOf(const std::string& value) {
+  double seconds = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
+      seconds < 0) {
+    return std::nullopt;
+  }
+  return seconds;
 }
 
 }  // namespace
@@ -99,6 +124,12 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
   if (command == Command::Rotate) {
     options.rotate = true;
   }
+  // The tests run where nobody watches, on a display of their own when
+  // there is none.
+  if (command == Command::TestWidget) {
+    options.testWidget = true;
+    options.headless = true;
+  }
   bool optionsEnded = false;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -114,8 +145,10 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
       options.inspect = true;
     } else if (a == "--rotate") {
       options.rotate = true;
+    } else if (a == "--watch") {
+      options.watch = true;
     } else if (a == "--home" || a == "--screenshot" || a == "--quit-after" || a == "--push" ||
-               a == "--open") {
+               a == "--open" || a == "--junit" || a == "--timeout") {
       if (i + 1 >= args.size()) {
         return CommandLineError{a + " needs a value"};
       }
@@ -128,14 +161,14 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
         options.pushPayload = value;
       } else if (a == "--open") {
         options.openUrl = value;
+      } else if (a == "--junit") {
+        options.junitFile = value;
       } else {
-        double seconds = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
-            seconds < 0) {
-          return CommandLineError{"--quit-after needs a number of seconds, not '" + value + "'"};
+        auto seconds = secondsOf(value);
+        if (!seconds) {
+          return CommandLineError{a + " needs a number of seconds, not '" + value + "'"};
         }
-        options.quitAfterSeconds = seconds;
+        (a == "--timeout" ? options.testPageTimeoutSeconds : options.quitAfterSeconds) = *seconds;
       }
     } else {
       return CommandLineError{"unknown option '" + a + "'"};

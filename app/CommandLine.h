@@ -19,6 +19,12 @@ struct RunOptions {
   std::optional<std::string> pushPayload;  // push JSON, --push JSON
   std::optional<std::string> openUrl;      // open URL, --open URL
   bool rotate = false;                     // rotate, --rotate
+  // Reload the front page when a file of the widget changes (run --watch).
+  bool watch = false;
+  // Run the widget's test pages instead of its start page (test-widget).
+  bool testWidget = false;
+  std::optional<std::string> junitFile;          // --junit FILE
+  std::optional<double> testPageTimeoutSeconds;  // --timeout SECONDS
 
   bool isMessageOnly() const { return pushPayload || openUrl || rotate; }
 };
@@ -28,7 +34,7 @@ struct CommandLineError {
 };
 
 // Parses the arguments after the program name. A command ("run", "push",
-// "open", "rotate") may stand first; it says what the one positional
+// "open", "rotate", "test-widget") may stand first; it says what the one positional
 // argument is. Options may come before or after that argument, and "--"
 // ends the options.
 std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<std::string>& args);

@@ -9,15 +9,19 @@
 #include <memory>
 #include <optional>
 
+#include "app/AuthorErrorPage.h"
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
 #include "app/HomeLock.h"
 #include "app/RemoteInspector.h"
+#include "app/WidgetCheck.h"
+#include "app/WidgetTestRun.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoView.h"
+#include "platform/gtk/GioFolderWatch.h"
 #include "platform/gtk/GtkApplicationShell.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "plugins/BuiltinPlugins.h"
@@ -85,6 +89,16 @@ int rerunUnderVirtualDisplay(int argc, char** argv) {
   return 1;
 }
 
+std::optional<fs::path> temporaryTestHome() {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "corvane-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("corvane: cannot make a home folder for the tests");
+    return std::nullopt;
+  }
+  return fs::path(pattern);
+}
+
 // A push token is the device's per-installation identifier, shown the way
 // the phone platform shows token data: "<0a1b2c3d 4e5f…>".
 std::string pushTokenDescription(const std::string& identifier) {
@@ -108,6 +122,11 @@ constexpr const char* kReadPaintedFrames = "window.__corvanePaintedFrames";
 constexpr std::chrono::milliseconds kPaintPollInterval{50};
 // A page that never paints (hidden, hung) still gets its picture.
 constexpr std::chrono::milliseconds kPaintWaitLimit{10000};
+// How long a test page may take to call zodTest.done().
+constexpr double kDefaultTestPageSeconds = 20;
+// Saving in an editor changes several files (and some twice) in a moment;
+// the page reloads once after they have settled.
+constexpr std::chrono::milliseconds kReloadSettleTime{300};
 
 struct Engine {
   std::unique_ptr<platform::gtk::GtkPlatform> platform;
@@ -123,6 +142,39 @@ struct Engine {
   bool startPageFailed = false;
   bool screenshotTaken = false;
   int exitStatus = 0;
+  // What keeps the widget from starting, as told on the terminal; a
+  // development run shows the same in the window.
+  std::vector<std::string> widgetProblems;
+  bool devMode = false;
+  // test-widget: the run of the test pages, and the page script with the
+  // test helper added.
+  std::unique_ptr<WidgetTestRun> testRun;
+  std::string testPageScript;
+  std::optional<std::string> junitFile;
+  // run --watch: the widget folder's monitors and the pending reload.
+  std::unique_ptr<platform::gtk::GioFolderWatch> folderWatch;
+  platform::TimerHandle reloadTimer;
+
+  // In a development run, a widget that cannot start says why in its
+  // window instead of leaving it white.
+  void showWidgetProblems() {
+    VAzazuzoView* page = delegate->frontPage();
+    if (!devMode || widgetProblems.empty() || page == nullptr) {
+      return;
+    }
+    page->loadHtml(authorErrorPage(widgetProblems), "about:blank");
+  }
+
+  void reloadSoon(const fs::path& changed) {
+    std::cerr << "corvane: " << changed.string() << " changed; reloading" << std::endl;
+    reloadTimer =
+        platform->mainLoop().addTimer(kReloadSettleTime, platform::TimerRepeat::Once, [this] {
+          reloadTimer.reset();
+          if (VAzazuzoView* page = delegate->frontPage()) {
+            page->webView().reload();
+          }
+        });
+  }
 
   // The picture is taken once the front page has painted itself into the
   // window: after the page's second animation frame, and then two frames
@@ -192,6 +244,58 @@ struct Engine {
   }
 };
 
+// The widget folder as the author named it: the one watched and tested.
+fs::path authorWidgetFolder(const RunOptions& options, const EngineSetup& setup) {
+  std::error_code ec;
+  return fs::weakly_canonical(
+      options.widgetDir ? fs::path(*options.widgetDir) : setup.bundle / "widget", ec);
+}
+
+// test-widget: the widget's test pages run in the front page one after
+// another; the TAP lines go to standard output, and the run ends with the
+// last page.
+void prepareTestRun(Engine& engine, platform::gtk::GtkApplicationShell& shell,
+                    const RunOptions& options, const EngineSetup& setup) {
+  const fs::path folder = authorWidgetFolder(options, setup);
+  auto pages = widgetTestPages(folder);
+  if (pages.empty()) {
+    std::cerr << "corvane: no test pages in " << (folder / "tests").string() << " (tests/*.html)"
+              << std::endl;
+  }
+  const double seconds = options.testPageTimeoutSeconds.value_or(kDefaultTestPageSeconds);
+  engine.junitFile = options.junitFile;
+  WidgetTestRun::Hooks hooks{
+      .loadPage =
+          [&engine](const std::string& url) {
+            if (VAzazuzoView* page = engine.delegate->frontPage()) {
+              page->loadWithUrl(url);
+            } else {
+              engine.testRun->pageLoadFailed(url, "there is no page in front");
+            }
+          },
+      .print = [](const std::string& text) { std::cout << text << std::flush; },
+      .finished =
+          [&engine, &shell, name = folder.filename().string()](int status) {
+            engine.exitStatus = status;
+            if (!engine.widgetProblems.empty()) {
+              std::cerr << "corvane: the widget itself cannot start (see above)" << std::endl;
+              engine.exitStatus = 1;
+            }
+            if (engine.junitFile &&
+                !base::writeFileAtomically(*engine.junitFile,
+                                           junitXml(name, engine.testRun->results()))) {
+              std::cerr << "corvane: could not write " << *engine.junitFile << std::endl;
+              engine.exitStatus = 1;
+            }
+            // Ends after this page event, through the usual termination.
+            engine.platform->mainLoop().post([&shell] { shell.terminate(); });
+          },
+  };
+  engine.testRun = std::make_unique<WidgetTestRun>(
+      engine.platform->mainLoop(), setup.bundle / "widget", std::move(pages),
+      std::chrono::milliseconds(static_cast<long>(seconds * 1000)), std::move(hooks));
+}
+
 int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
                 const RunOptions& options, const EngineSetup& setup) {
   platform::gtk::GtkPlatformOptions platformOptions;
@@ -202,6 +306,11 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
   engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   engine.platform->setInspectorEnabled(options.inspect);
+  engine.devMode = setup.devMode == "YES";
+  engine.widgetProblems = widgetFolderProblems(authorWidgetFolder(options, setup));
+  for (const auto& problem : engine.widgetProblems) {
+    std::cerr << "corvane: " << problem << std::endl;
+  }
 
   BUtility::setFileKey(setup.fileKey);
   BUtility::setQuorelDevMode(setup.devMode);
@@ -212,10 +321,14 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   // Log lines go to standard output as the page wrote them; warnings and
   // errors, the page's uncaught ones included, to standard error with
   // their level.
-  engine.delegate->services().consoleSink = [](const platform::ConsoleMessage& message) {
+  engine.delegate->services().consoleSink = [&engine](const platform::ConsoleMessage& message) {
+    if (engine.testRun && engine.testRun->consoleMessage(message)) {
+      return;
+    }
     switch (message.level) {
       case platform::ConsoleLevel::Log:
-        std::cout << message.text << std::endl;
+        // Under test-widget standard output carries only the TAP report.
+        (engine.testRun ? std::cerr : std::cout) << message.text << std::endl;
         break;
       case platform::ConsoleLevel::Warning:
         std::cerr << "warning: " << message.text << std::endl;
@@ -230,8 +343,24 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     ++engine.pageFailures;
     std::cerr << "corvane: a page could not be loaded: " << url << " (" << message << ")"
               << std::endl;
+    if (!engine.startPageShown) {
+      engine.widgetProblems.push_back("the start page could not be loaded: " + url + " (" +
+                                      message + ")");
+    }
+    if (engine.testRun) {
+      engine.testRun->pageLoadFailed(url, message);
+    }
   };
   shell.attach(*engine.delegate, engine.platform->nativeWindow());
+  if (options.testWidget) {
+    prepareTestRun(engine, shell, options, setup);
+  }
+  if (options.watch) {
+    const fs::path folder = authorWidgetFolder(options, setup);
+    engine.folderWatch = std::make_unique<platform::gtk::GioFolderWatch>(
+        folder, [&engine](const fs::path& changed) { engine.reloadSoon(changed); });
+    std::cerr << "corvane: watching " << folder.string() << " for changes" << std::endl;
+  }
   engine.delegate->services().terminateApplication = [&shell] { shell.terminate(); };
 
   if (options.quitAfterSeconds) {
@@ -245,6 +374,12 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   }
 
   engine.delegate->didFinishLaunching({});
+  if (options.testWidget) {
+    // The page script is evaluated in every page when it has loaded; the
+    // views read it through this pointer at that moment.
+    engine.testPageScript = engine.delegate->QuorelJS() + "\n" + zodTestHelperScript();
+    engine.delegate->services().quorelJs = &engine.testPageScript;
+  }
   engine.delegate->didRegisterForRemoteNotifications(
       pushTokenDescription(engine.platform->deviceProfile().deviceIdentifier));
 
@@ -253,6 +388,11 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     controller->onStartPageShown = [&engine] {
       engine.startPageShown = true;
       engine.startPageFailed = engine.pageFailures > 0;
+      if (engine.testRun) {
+        engine.testRun->start();
+        return;
+      }
+      engine.showWidgetProblems();
       if (engine.screenshotFile) {
         engine.screenshotWhenPainted();
       }
@@ -286,16 +426,26 @@ int main(int argc, char** argv) {
     std::cerr << "corvane: " << error->message << "\n" << commandLineUsage();
     return 2;
   }
-  const RunOptions options = std::get<RunOptions>(parsed);
+  RunOptions options = std::get<RunOptions>(parsed);
   const bool messageOnly = options.isMessageOnly();
+  if (options.headless && !haveDisplay() && !underVirtualDisplay()) {
+    return rerunUnderVirtualDisplay(argc, argv);
+  }
+  // A widget's tests start from nothing: a home of their own, removed
+  // afterwards, unless one is named.
+  std::optional<fs::path> testHome;
+  if (options.testWidget && !options.homeDir) {
+    testHome = temporaryTestHome();
+    if (!testHome) {
+      return 1;
+    }
+    options.homeDir = testHome->string();
+  }
   if (!messageOnly) {
     if (auto error = checkRunOptions(options)) {
       std::cerr << "corvane: " << error->message << "\n";
       return 1;
     }
-  }
-  if (options.headless && !haveDisplay() && !underVirtualDisplay()) {
-    return rerunUnderVirtualDisplay(argc, argv);
   }
   if (messageOnly) {
     if (auto problem = platform::gtk::GtkApplicationShell::sessionBusProblem()) {
@@ -350,7 +500,14 @@ int main(int argc, char** argv) {
     return startEngine(engine, shell, options, std::get<EngineSetup>(prepared));
   });
   shell.detach();
+  engine.testRun.reset();
+  engine.folderWatch.reset();
   engine.delegate.reset();
   engine.platform.reset();
+  if (testHome) {
+    homeLock.reset();
+    std::error_code ignored;
+    fs::remove_all(*testHome, ignored);
+  }
   return status != 0 ? status : engine.exitStatus;
 }
