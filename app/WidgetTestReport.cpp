@@ -63,8 +63,14 @@ std::string secondsText(double seconds) {
   return text;
 }
 
-int failureCount(const TestPageResult& result) {
-  int failures = result.pageFailures.empty() ? 0 : 1;
+// Failed checks and the page's own failures, which TAP gives a line each
+// and JUnit one test case for all.
+enum class PageFailures { OneEach, OneForAll };
+
+int failureCount(const TestPageResult& result, PageFailures counted = PageFailures::OneForAll) {
+  int failures = counted == PageFailures::OneEach ? static_cast<int>(result.pageFailures.size())
+                 : result.pageFailures.empty()    ? 0
+                                                  : 1;
   for (const auto& check : result.assertions) {
     failures += check.passed ? 0 : 1;
   }
@@ -96,7 +102,7 @@ std::string tapLinesOfPage(const TestPageResult& result, int& firstNumber) {
 std::string tapPlan(const std::vector<TestPageResult>& results, int count) {
   int failed = 0;
   for (const auto& result : results) {
-    failed += failureCount(result);
+    failed += failureCount(result, PageFailures::OneEach);
   }
   return "1.." + std::to_string(count) + "\n# " + std::to_string(count - failed) + " passed, " +
          std::to_string(failed) + " failed\n";

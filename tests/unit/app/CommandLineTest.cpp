@@ -21,6 +21,22 @@ TEST(CommandLine, ReadsEveryRunOption) {
   EXPECT_FALSE(options->isMessageOnly());
 }
 
+TEST(CommandLine, TestWidgetRunsHeadlessWithItsOwnOptions) {
+  auto parsed = parseCommandLine({"test-widget", "--junit", "r.xml", "demo", "--timeout", "3"});
+  auto* options = std::get_if<RunOptions>(&parsed);
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->testWidget);
+  EXPECT_TRUE(options->headless);
+  EXPECT_EQ(options->widgetDir, "demo");
+  EXPECT_EQ(options->junitFile, "r.xml");
+  EXPECT_EQ(options->testPageTimeoutSeconds, 3.0);
+
+  auto watched = parseCommandLine({"run", "--watch", "demo"});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(watched));
+  EXPECT_TRUE(std::get<RunOptions>(watched).watch);
+  EXPECT_FALSE(std::get<RunOptions>(watched).testWidget);
+}
+
 TEST(CommandLine, RefusesWhatItCannotUse) {
   for (const auto& args : std::vector<Args>{{"--quit-after"},
                                             {"--quit-after", "soon"},
@@ -34,7 +50,11 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
                                             {"rotate", "now"},
                                             {"push", "--home", "/h"},
                                             // A command is named by the first word only.
-                                            {"--home", "/h", "run", "w"}}) {
+                                            {"--home", "/h", "run", "w"},
+                                            {"test-widget"},
+                                            {"test-widget", "w", "--timeout", "soon"},
+                                            {"run", "w", "--junit", "r.xml"},
+                                            {"test-widget", "w", "--watch"}}) {
     EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args))) << args.front();
   }
 }
