@@ -1,39 +1,13 @@
 #include "app/AuthorErrorPage.h"
 
+#include "app/MarkupText.h"
+
 namespace corvane {
-
-namespace {
-
-std::string escapedForHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string authorErrorPage(const std::vector<std::string>& problems) {
   std::string items;
   for (const auto& problem : problems) {
-    items += "<li>" + escapedForHtml(problem) + "</li>\n";
+    items += "<li>" + markupText(problem) + "</li>\n";
   }
   return std::string(
              "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"

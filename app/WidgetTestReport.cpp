@@ -1,5 +1,7 @@
 #include "app/WidgetTestReport.h"
 
+#include "app/MarkupText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -20,38 +22,6 @@ std::string tapText(const std::string& text) {
       out += "\\#";
     } else {
       out += c;
-    }
-  }
-  return out;
-}
-
-std::string xmlText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        // Control characters other than tab and line breaks are not allowed
-        // in XML 1.0 at all.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-          out += ' ';
-        } else {
-          out += c;
-        }
     }
   }
   return out;
@@ -120,17 +90,17 @@ std::string junitXml(const std::string& widgetName, const std::vector<TestPageRe
     tests += pageTests;
     failures += pageFailures;
     seconds += result.seconds;
-    suites += "  <testsuite name=\"" + xmlText(result.page) + "\" tests=\"" +
+    suites += "  <testsuite name=\"" + markupText(result.page) + "\" tests=\"" +
               std::to_string(pageTests) + "\" failures=\"" + std::to_string(pageFailures) +
               "\" errors=\"0\" time=\"" + secondsText(result.seconds) + "\">\n";
     for (const auto& check : result.assertions) {
-      suites += "    <testcase classname=\"" + xmlText(result.page) + "\" name=\"" +
-                xmlText(check.name) + "\"";
+      suites += "    <testcase classname=\"" + markupText(result.page) + "\" name=\"" +
+                markupText(check.name) + "\"";
       if (check.passed) {
         suites += "/>\n";
       } else {
         suites += ">\n      <failure message=\"" +
-                  xmlText(check.detail.empty() ? "the check failed" : check.detail) +
+                  markupText(check.detail.empty() ? "the check failed" : check.detail) +
                   "\"/>\n    </testcase>\n";
       }
     }
@@ -139,15 +109,16 @@ std::string junitXml(const std::string& widgetName, const std::vector<TestPageRe
       for (const auto& failure : result.pageFailures) {
         why += (why.empty() ? "" : "; ") + failure;
       }
-      suites += "    <testcase classname=\"" + xmlText(result.page) +
+      suites += "    <testcase classname=\"" + markupText(result.page) +
                 "\" name=\"the page ran to zodTest.done()\">\n      <failure message=\"" +
-                xmlText(why) + "\"/>\n    </testcase>\n";
+                markupText(why) + "\"/>\n    </testcase>\n";
     }
     suites += "  </testsuite>\n";
   }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + xmlText(widgetName) +
-         "\" tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
-         "\" errors=\"0\" time=\"" + secondsText(seconds) + "\">\n" + suites + "</testsuites>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" +
+         markupText(widgetName) + "\" tests=\"" + std::to_string(tests) + "\" failures=\"" +
+         std::to_string(failures) + "\" errors=\"0\" time=\"" + secondsText(seconds) + "\">\n" +
+         suites + "</testsuites>\n";
 }
 
 std::optional<ZodTestMessage> zodTestMessageOf(const std::string& consoleText) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The API reference generator against the real declarations, and against a
+# description that names a method no object declares.
+# Arguments: the generator, the source tree.
+set -uo pipefail
+generator="$1"
+src="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+python3 "$generator" "$src/resources/plugin.xml" "$src/plugins/BuiltinPlugins.cpp" \
+  "$src/docs/reference" "$work/api.md" || fail "the generator failed on the real sources"
+
+# Every declared object has a section, and every declared method a row.
+python3 - "$src/resources/plugin.xml" "$work/api.md" <<'PY' || fail "objects or methods are missing"
+import re, sys, xml.etree.ElementTree as ET
+text = open(sys.argv[2], encoding="utf-8").read()
+missing = []
+for plugin in ET.parse(sys.argv[1]).getroot().findall("plugin"):
+    name = plugin.get("name")
+    parts = text.split("\n## " + name + "\n")
+    if len(parts) != 2:
+        missing.append(name)
+        continue
+    section = parts[1].split("\n## ")[0]
+    for method in plugin.findall("method"):
+        if not re.search(r"^\| [^|]*`" + re.escape(method.get("name")) + "`", section, re.M):
+            missing.append(name + "." + method.get("name"))
+if missing:
+    print("missing:", ", ".join(missing))
+    sys.exit(1)
+PY
+
+# Registered plugins are marked as built, the others as without a plugin.
+for object in zodFileMgr zodWindow; do
+  grep -q "^| \[\`$object\`\](#${object,,}) | .* | yes |$" "$work/api.md" || fail "$object is not marked as built"
+done
+grep -q '^| \[`zodPay`\](#zodpay) | .* | no plugin yet |$' "$work/api.md" || fail "zodPay is not marked as without a plugin"
+mkdir -p "$work/plugins"
+sed 's/registerClass<EUExFileMgr>("EUExFileMgr");//' "$src/plugins/BuiltinPlugins.cpp" >"$work/plugins/Builtin.cpp"
+python3 "$generator" "$src/resources/plugin.xml" "$work/plugins/Builtin.cpp" "$src/docs/reference" "$work/fewer.md"
+grep -q '^| \[`zodFileMgr`\](#zodfilemgr) | .* | no plugin yet |$' "$work/fewer.md" ||
+  fail "the status does not follow the registered plugins"
+
+# Error codes carry their kind in words.
+grep -q '1090701 "参数错误" (a wrong or missing argument)' "$work/api.md" || fail "error codes without words"
+
+# A description of an undeclared method stops the generator with a reason.
+cp -R "$src/docs/reference" "$work/reference"
+printf '| `teleport` | place | none |\n' >>"$work/reference/zodFileMgr.md"
+if python3 "$generator" "$src/resources/plugin.xml" "$src/plugins/BuiltinPlugins.cpp" \
+  "$work/reference" "$work/bad.md" 2>"$work/err"; then
+  fail "an undeclared method was described without complaint"
+fi
+grep -q "zodFileMgr.teleport is not declared in plugin.xml" "$work/err" || fail "unclear refusal: $(cat "$work/err")"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
