@@ -154,6 +154,12 @@ struct Engine {
   // run --watch: the widget folder's monitors and the pending reload.
   std::unique_ptr<platform::gtk::GioFolderWatch> folderWatch;
   platform::TimerHandle reloadTimer;
+  fs::path widgetFolder;
+  // The start page's address when it failed, the page the error page
+  // replaced, and whether the error page is in front.
+  std::string failedStartUrl;
+  std::string returnUrl;
+  bool showingProblems = false;
 
   // In a development run, a widget that cannot start says why in its
   // window instead of leaving it white.
@@ -162,18 +168,60 @@ struct Engine {
     if (!devMode || widgetProblems.empty() || page == nullptr) {
       return;
     }
+    if (!showingProblems) {
+      // Where the widget goes again once its folder is mended.
+      returnUrl = failedStartUrl.empty() ? page->curUrl() : failedStartUrl;
+    }
+    showingProblems = true;
     page->loadHtml(authorErrorPage(widgetProblems), "about:blank");
   }
 
   void reloadSoon(const fs::path& changed) {
-    std::cerr << "corvane: " << changed.string() << " changed; reloading" << std::endl;
+    // One line per reload, not per file event: saving makes several.
+    if (!reloadTimer.active()) {
+      std::cerr << "corvane: " << changed.string() << " changed; reloading" << std::endl;
+    }
+    if (changed.filename() == "config.xml") {
+      std::cerr << "corvane: config.xml is read when the engine starts; run the widget again to "
+                   "apply the change"
+                << std::endl;
+    }
     reloadTimer =
         platform->mainLoop().addTimer(kReloadSettleTime, platform::TimerRepeat::Once, [this] {
           reloadTimer.reset();
-          if (VAzazuzoView* page = delegate->frontPage()) {
-            page->webView().reload();
-          }
+          reloadFrontPage();
         });
+  }
+
+  // A widget with problems is checked again, and its start page loaded once
+  // nothing is wrong: reloading the error page, or a page that failed,
+  // would only show the same again.
+  void reloadFrontPage() {
+    VAzazuzoView* page = delegate->frontPage();
+    if (page == nullptr) {
+      return;
+    }
+    if (widgetProblems.empty()) {
+      page->webView().reload();
+      return;
+    }
+    widgetProblems = widgetFolderProblems(widgetFolder);
+    for (const auto& problem : widgetProblems) {
+      std::cerr << "corvane: " << problem << std::endl;
+    }
+    if (!widgetProblems.empty()) {
+      if (startPageShown) {
+        showWidgetProblems();
+      }
+      return;
+    }
+    const std::string url = showingProblems ? returnUrl : failedStartUrl;
+    showingProblems = false;
+    if (url.empty()) {
+      page->webView().reload();
+    } else {
+      page->loadWithUrl(url);
+    }
   }
 
   // The picture is taken once the front page has painted itself into the
@@ -307,7 +355,8 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   engine.platform->setInspectorEnabled(options.inspect);
   engine.devMode = setup.devMode == "YES";
-  engine.widgetProblems = widgetFolderProblems(authorWidgetFolder(options, setup));
+  engine.widgetFolder = authorWidgetFolder(options, setup);
+  engine.widgetProblems = widgetFolderProblems(engine.widgetFolder);
   for (const auto& problem : engine.widgetProblems) {
     std::cerr << "corvane: " << problem << std::endl;
   }
@@ -344,6 +393,9 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     std::cerr << "corvane: a page could not be loaded: " << url << " (" << message << ")"
               << std::endl;
     if (!engine.startPageShown) {
+      if (engine.failedStartUrl.empty()) {
+        engine.failedStartUrl = url;
+      }
       engine.widgetProblems.push_back("the start page could not be loaded: " + url + " (" +
                                       message + ")");
     }
@@ -356,10 +408,10 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     prepareTestRun(engine, shell, options, setup);
   }
   if (options.watch) {
-    const fs::path folder = authorWidgetFolder(options, setup);
     engine.folderWatch = std::make_unique<platform::gtk::GioFolderWatch>(
-        folder, [&engine](const fs::path& changed) { engine.reloadSoon(changed); });
-    std::cerr << "corvane: watching " << folder.string() << " for changes" << std::endl;
+        engine.widgetFolder, [&engine](const fs::path& changed) { engine.reloadSoon(changed); });
+    std::cerr << "corvane: watching " << engine.widgetFolder.string() << " for changes"
+              << std::endl;
   }
   engine.delegate->services().terminateApplication = [&shell] { shell.terminate(); };
 

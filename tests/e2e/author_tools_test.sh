@@ -116,7 +116,7 @@ printf '<widget appId="2" version="1"><name>x</name><content src="main.html"/></
 printf '<widget appId="3" version="1"><name>x</name><content src="index.html"/></widget>\n' >script/config.xml
 printf '<html><body>\n<script src="js/gone.js"></script>\n<script>\nvar x = ;\n</script></body></html>\n' >script/index.html
 while read -r widget expected; do
-  "$engine" run "$widget" --home "h-$widget" --headless --quit-after 4 >run.out 2>run.err
+  "$engine" run "$widget" --home "h-$widget" --headless --quit-after 10 >run.out 2>run.err
   status=$?
   grep -q -- "$expected" run.err || fail "$widget: no line like '$expected' in: $(cat run.err)"
   if [ "$widget" != script ] && [ "$status" -eq 0 ]; then
@@ -130,11 +130,19 @@ script ^error: failed to load script file://.*/js/gone.js$
 CASES
 
 # A development run shows the problem in the window instead of a white page.
-CORVANE_DEV_MODE=YES "$engine" run badxml --home h-dev --headless --quit-after 6 \
-  --screenshot dev.png >/dev/null 2>&1
-[ -f dev.png ] && png_has_colour dev.png 179,38,30 || fail "the development run shows no error page"
-"$engine" run badxml --home h-plain --headless --quit-after 6 --screenshot plain.png >/dev/null 2>&1
-[ -f plain.png ] && ! png_has_colour plain.png 179,38,30 || fail "the error page was shown outside development mode"
+CORVANE_DEV_MODE=YES "$engine" run badxml --home h-dev --headless --quit-after 12 \
+  --screenshot dev.png >dev.out 2>&1
+if [ ! -f dev.png ]; then
+  fail "no screenshot of the development run: $(cat dev.out)"
+elif ! png_has_colour dev.png 179,38,30; then
+  fail "the development run shows no error page"
+fi
+"$engine" run badxml --home h-plain --headless --quit-after 12 --screenshot plain.png >plain.out 2>&1
+if [ ! -f plain.png ]; then
+  fail "no screenshot of the run outside development mode: $(cat plain.out)"
+elif png_has_colour plain.png 179,38,30; then
+  fail "the error page was shown outside development mode"
+fi
 
 # run --watch: saving a file of the widget reloads the page.
 "$engine" run demo --watch --home h-watch --headless --quit-after 30 >watch.out 2>&1 &
@@ -144,6 +152,18 @@ grep -q "^demo: ready$" watch.out || fail "the watched widget did not start: $(c
 sed -i "s/'demo: '/'demo edited: '/" demo/index.html
 for _ in $(seq 1 100); do grep -q "^demo edited: ready$" watch.out && break; sleep 0.1; done
 grep -q "^demo edited: ready$" watch.out || fail "the page was not reloaded after the edit: $(cat watch.out)"
+kill -TERM "$pid"; wait "$pid"; pid=""
+
+# In a development run with --watch, the error page gives way to the
+# widget once the missing start page is written.
+CORVANE_DEV_MODE=YES "$engine" run nostart --watch --home h-mend --headless --quit-after 30 \
+  >mend.out 2>&1 &
+pid=$!
+for _ in $(seq 1 150); do grep -q "^corvane: watching " mend.out && break; sleep 0.1; done
+sleep 3
+printf '<html><body><script>console.log("nostart: mended")</script></body></html>\n' >nostart/main.html
+for _ in $(seq 1 100); do grep -q "^nostart: mended$" mend.out && break; sleep 0.1; done
+grep -q "^nostart: mended$" mend.out || fail "the mended start page did not replace the error page: $(cat mend.out)"
 kill -TERM "$pid"; wait "$pid"; pid=""
 
 echo "$failures failed"
