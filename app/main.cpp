@@ -480,22 +480,32 @@ int main(int argc, char** argv) {
   }
   RunOptions options = std::get<RunOptions>(parsed);
   const bool messageOnly = options.isMessageOnly();
+  // A widget's tests start from nothing: a home of their own, made once the
+  // program runs on its display and removed afterwards, unless one is named.
+  const bool needsTestHome = options.testWidget && !options.homeDir;
+  const auto optionsAreUsable = [&options] {
+    if (auto error = checkRunOptions(options)) {
+      std::cerr << "corvane: " << error->message << "\n";
+      return false;
+    }
+    return true;
+  };
+  if (!messageOnly && !needsTestHome && !optionsAreUsable()) {
+    return 1;
+  }
   if (options.headless && !haveDisplay() && !underVirtualDisplay()) {
     return rerunUnderVirtualDisplay(argc, argv);
   }
-  // A widget's tests start from nothing: a home of their own, removed
-  // afterwards, unless one is named.
   std::optional<fs::path> testHome;
-  if (options.testWidget && !options.homeDir) {
+  if (needsTestHome) {
     testHome = temporaryTestHome();
     if (!testHome) {
       return 1;
     }
     options.homeDir = testHome->string();
-  }
-  if (!messageOnly) {
-    if (auto error = checkRunOptions(options)) {
-      std::cerr << "corvane: " << error->message << "\n";
+    if (!optionsAreUsable()) {
+      std::error_code ignored;
+      fs::remove_all(*testHome, ignored);
       return 1;
     }
   }
