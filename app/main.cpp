@@ -9,13 +9,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/AuthorErrorPage.h"
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
 #include "app/HomeLock.h"
 #include "app/RemoteInspector.h"
-#include "app/WidgetCheck.h"
+#include "app/StartProblems.h"
 #include "app/WidgetTestRun.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
@@ -142,39 +141,17 @@ struct Engine {
   bool startPageFailed = false;
   bool screenshotTaken = false;
   int exitStatus = 0;
-  // What keeps the widget from starting, as told on the terminal; a
-  // development run shows the same in the window.
-  std::vector<std::string> widgetProblems;
-  bool devMode = false;
+  // What keeps the widget from starting.
+  std::unique_ptr<StartProblems> startProblems;
   // test-widget: the run of the test pages, and the page script with the
   // test helper added.
   std::unique_ptr<WidgetTestRun> testRun;
   std::string testPageScript;
+  platform::TimerHandle testStartTimer;
   std::optional<std::string> junitFile;
   // run --watch: the widget folder's monitors and the pending reload.
   std::unique_ptr<platform::gtk::GioFolderWatch> folderWatch;
   platform::TimerHandle reloadTimer;
-  fs::path widgetFolder;
-  // The start page's address when it failed, the page the error page
-  // replaced, and whether the error page is in front.
-  std::string failedStartUrl;
-  std::string returnUrl;
-  bool showingProblems = false;
-
-  // In a development run, a widget that cannot start says why in its
-  // window instead of leaving it white.
-  void showWidgetProblems() {
-    VAzazuzoView* page = delegate->frontPage();
-    if (!devMode || widgetProblems.empty() || page == nullptr) {
-      return;
-    }
-    if (!showingProblems) {
-      // Where the widget goes again once its folder is mended.
-      returnUrl = failedStartUrl.empty() ? page->curUrl() : failedStartUrl;
-    }
-    showingProblems = true;
-    page->loadHtml(authorErrorPage(widgetProblems), "about:blank");
-  }
 
   void reloadSoon(const fs::path& changed) {
     // One line per reload, not per file event: saving makes several.
@@ -189,39 +166,10 @@ struct Engine {
     reloadTimer =
         platform->mainLoop().addTimer(kReloadSettleTime, platform::TimerRepeat::Once, [this] {
           reloadTimer.reset();
-          reloadFrontPage();
+          if (VAzazuzoView* page = delegate->frontPage()) {
+            startProblems->filesChanged(*page);
+          }
         });
-  }
-
-  // A widget with problems is checked again, and its start page loaded once
-  // nothing is wrong: reloading the error page, or a page that failed,
-  // would only show the same again.
-  void reloadFrontPage() {
-    VAzazuzoView* page = delegate->frontPage();
-    if (page == nullptr) {
-      return;
-    }
-    if (widgetProblems.empty()) {
-      page->webView().reload();
-      return;
-    }
-    widgetProblems = widgetFolderProblems(widgetFolder);
-    for (const auto& problem : widgetProblems) {
-      std::cerr << "corvane: " << problem << std::endl;
-    }
-    if (!widgetProblems.empty()) {
-      if (startPageShown) {
-        showWidgetProblems();
-      }
-      return;
-    }
-    const std::string url = showingProblems ? returnUrl : failedStartUrl;
-    showingProblems = false;
-    if (url.empty()) {
-      page->webView().reload();
-    } else {
-      page->loadWithUrl(url);
-    }
   }
 
   // The picture is taken once the front page has painted itself into the
@@ -325,7 +273,7 @@ void prepareTestRun(Engine& engine, platform::gtk::GtkApplicationShell& shell,
       .finished =
           [&engine, &shell, name = folder.filename().string()](int status) {
             engine.exitStatus = status;
-            if (!engine.widgetProblems.empty()) {
+            if (!engine.startProblems->problems().empty()) {
               std::cerr << "corvane: the widget itself cannot start (see above)" << std::endl;
               engine.exitStatus = 1;
             }
@@ -339,9 +287,18 @@ void prepareTestRun(Engine& engine, platform::gtk::GtkApplicationShell& shell,
             engine.platform->mainLoop().post([&shell] { shell.terminate(); });
           },
   };
-  engine.testRun = std::make_unique<WidgetTestRun>(
-      engine.platform->mainLoop(), setup.bundle / "widget", std::move(pages),
-      std::chrono::milliseconds(static_cast<long>(seconds * 1000)), std::move(hooks));
+  const auto limit = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+  engine.testRun =
+      std::make_unique<WidgetTestRun>(engine.platform->mainLoop(), setup.bundle / "widget",
+                                      std::move(pages), limit, std::move(hooks));
+  // A start page that never finishes loading must not hold the tests.
+  engine.testStartTimer =
+      engine.platform->mainLoop().addTimer(limit, platform::TimerRepeat::Once, [&engine] {
+        std::cerr << "corvane: the start page was not shown in time; the tests run anyway"
+                  << std::endl;
+        engine.testStartTimer.reset();
+        engine.testRun->start();
+      });
 }
 
 int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
@@ -354,12 +311,13 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
   engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   engine.platform->setInspectorEnabled(options.inspect);
-  engine.devMode = setup.devMode == "YES";
-  engine.widgetFolder = authorWidgetFolder(options, setup);
-  engine.widgetProblems = widgetFolderProblems(engine.widgetFolder);
-  for (const auto& problem : engine.widgetProblems) {
-    std::cerr << "corvane: " << problem << std::endl;
-  }
+  const fs::path widgetFolder = authorWidgetFolder(options, setup);
+  engine.startProblems =
+      std::make_unique<StartProblems>(widgetFolder,
+                                      setup.devMode == "YES" ? StartProblems::Window::ShowsProblems
+                                                             : StartProblems::Window::Untouched,
+                                      std::cerr);
+  engine.startProblems->checkFolder();
 
   BUtility::setFileKey(setup.fileKey);
   BUtility::setQuorelDevMode(setup.devMode);
@@ -392,13 +350,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
     ++engine.pageFailures;
     std::cerr << "corvane: a page could not be loaded: " << url << " (" << message << ")"
               << std::endl;
-    if (!engine.startPageShown) {
-      if (engine.failedStartUrl.empty()) {
-        engine.failedStartUrl = url;
-      }
-      engine.widgetProblems.push_back("the start page could not be loaded: " + url + " (" +
-                                      message + ")");
-    }
+    engine.startProblems->startPageFailed(url, message);
     if (engine.testRun) {
       engine.testRun->pageLoadFailed(url, message);
     }
@@ -409,9 +361,8 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   }
   if (options.watch) {
     engine.folderWatch = std::make_unique<platform::gtk::GioFolderWatch>(
-        engine.widgetFolder, [&engine](const fs::path& changed) { engine.reloadSoon(changed); });
-    std::cerr << "corvane: watching " << engine.widgetFolder.string() << " for changes"
-              << std::endl;
+        widgetFolder, [&engine](const fs::path& changed) { engine.reloadSoon(changed); });
+    std::cerr << "corvane: watching " << widgetFolder.string() << " for changes" << std::endl;
   }
   engine.delegate->services().terminateApplication = [&shell] { shell.terminate(); };
 
@@ -441,10 +392,15 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
       engine.startPageShown = true;
       engine.startPageFailed = engine.pageFailures > 0;
       if (engine.testRun) {
-        engine.testRun->start();
+        if (engine.testStartTimer.active()) {
+          engine.testStartTimer.reset();
+          engine.testRun->start();
+        }
         return;
       }
-      engine.showWidgetProblems();
+      if (VAzazuzoView* page = engine.delegate->frontPage()) {
+        engine.startProblems->startPageShown(*page);
+      }
       if (engine.screenshotFile) {
         engine.screenshotWhenPainted();
       }
