@@ -1,6 +1,7 @@
 #include "app/WidgetTestRun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #include "base/BUtility.h"
