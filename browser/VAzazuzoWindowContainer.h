@@ -15,6 +15,13 @@ class VAzazuzoController;
 class VAzazuzoView;
 class VAzazuzoWindow;
 
+// What a window's page hears when its window comes to the front, and when
+// another window comes in over it.
+inline constexpr const char* kStateChangeFront =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
+inline constexpr const char* kStateChangeBehind =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
+
 // Bits of VAzazuzoWindowContainer::mFlag.
 enum WndContainerFlag : unsigned {
   kWndContainerFlagStartRequested = 0x1,  // the widget's start page was requested
