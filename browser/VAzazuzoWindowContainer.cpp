@@ -67,8 +67,24 @@ void VAzazuzoWindowContainer::destroyWindow(VAzazuzoWindow& window) {
   }
 }
 
+void VAzazuzoWindowContainer::closeWindow(VAzazuzoWindow& window, int animiId, double seconds) {
+  window.mFlag |= kWndFlagClosing;
+  VAzazuzoWindow* above = aboveWindow();
+  if (window.superview() != this || above == nullptr) {
+    destroyWindow(window);
+    return;
+  }
+  // The leaving window lies right under the one coming in, which is how a
+  // transition of the container finds both.
+  bringSubviewToFront(window);
+  bringSubviewToFront(*above);
+  BAnimition::SwapAnimationWithView(*this, animiId, seconds,
+                                    [this, &window] { destroyWindow(window); });
+}
+
 bool VAzazuzoWindowContainer::ifActiveOrNot(const BViewNode* view) {
-  return dynamic_cast<const VAzazuzoWindow*>(view) != nullptr && !view->hidden();
+  const auto* window = dynamic_cast<const VAzazuzoWindow*>(view);
+  return window != nullptr && !window->hidden() && (window->mFlag & kWndFlagClosing) == 0;
 }
 
 VAzazuzoWindow* VAzazuzoWindowContainer::aboveWindow() const {

@@ -42,7 +42,11 @@ class VAzazuzoWindowContainer : public BViewNode {
   VAzazuzoWindow& addWindow(std::unique_ptr<VAzazuzoWindow> window, const std::string& name);
   // Takes a window out of service: off the screen and out of the map.
   void destroyWindow(VAzazuzoWindow& window);
-  // A window that is not hidden.
+  // Takes a closing window out of service with a transition: the window
+  // now in front comes in over it, and it goes when the transition ends.
+  // A window that never reached the screen goes at once.
+  void closeWindow(VAzazuzoWindow& window, int animiId, double seconds);
+  // A window that is neither hidden nor closing.
   static bool ifActiveOrNot(const BViewNode* view);
   VAzazuzoWindow* aboveWindow() const;
   void pushNotify();

@@ -133,7 +133,10 @@ void EUExWindow::open(const std::vector<std::string>& args) {
   VAzazuzoController& ctrler = *caller->meBrwCtrler;
   VAzazuzoWindow& callingWnd = *caller->meBrwWnd;
   VAzazuzoWindowContainer* container = window_chain::containerOf(callingWnd);
-  if (container == nullptr || ctrler.meBrw().hasFlag(kBrwFlagOpeningWindow)) {
+  // A window on its way out opens nothing: what it opened would be linked
+  // to a window about to go.
+  if (container == nullptr || ctrler.meBrw().hasFlag(kBrwFlagOpeningWindow) ||
+      (callingWnd.mFlag & kWndFlagClosing) != 0) {
     return;
   }
   const std::string& name = arg(args, 0);
@@ -264,13 +267,15 @@ void EUExWindow::close(const std::vector<std::string>& args) {
   if ((window.mFlag & kWndFlagOpening) != 0 && ctrler != nullptr) {
     ctrler->meBrw().clearFlag(kBrwFlagOpeningWindow);
   }
-  window.mFlag = 0;
+  // Only the closing mark stays: it keeps a second close out while the
+  // window leaves.
+  window.mFlag = kWndFlagClosing;
   window.clean();
-  // The window's views go to the reuse pool with the window; this plugin
-  // ends with them, so only locals are used from here on.
-  container->destroyWindow(window);
-  BAnimition::SwapAnimationWithView(*container, animiId, duration);
-  if (VAzazuzoWindow* above = container->aboveWindow()) {
+  VAzazuzoWindow* above = container->aboveWindow();
+  // The window's views go to the reuse pool with the window, once it has
+  // left; this plugin may end with them, so only locals are used from here.
+  container->closeWindow(window, animiId, duration);
+  if (above != nullptr) {
     window_chain::tellStateChange(nullptr, *above);
   }
 }
