@@ -13,17 +13,20 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "LocalHttpServer.h"
 #include "base/BUtility.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/PluginParser.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoMainFrame.h"
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWidgetContainer.h"
 #include "browser/VAzazuzoWindow.h"
 #include "browser/VAzazuzoWindowContainer.h"
 #include "plugins/BuiltinPlugins.h"
+#include "plugins/window/AdvertisementUrl.h"
 #include "support/TempDir.h"
 #include "widget/WWidgetMgr.h"
 
@@ -75,6 +78,7 @@ platform::Rect absoluteFrame(const BViewNode& node) {
 class WindowPluginE2eTest : public ::testing::Test {
  protected:
   static constexpr Colour kRootColour{200, 0, 0};
+  static constexpr const char* kDigestText = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
   WindowPluginE2eTest() : decider(gtkPlatform()) {
     widgetFolder = folder / "Corvane.app" / "widget";
@@ -96,6 +100,15 @@ class WindowPluginE2eTest : public ::testing::Test {
     services.plugins = &registry;
     services.quorelJs = &quorelJs;
     services.navigationDelegate = &decider;
+    services.bundleInfo = [this](const std::string& key) -> std::optional<std::string> {
+      if (key == "ad_server_url") {
+        return adServer.url("");
+      }
+      if (key == "ad_digest_text") {
+        return std::string(kDigestText);
+      }
+      return std::nullopt;
+    };
     services.consoleSink = [](const platform::ConsoleMessage& line) {
       std::cout << "page: " << line.text << "\n";
     };
@@ -156,6 +169,7 @@ class WindowPluginE2eTest : public ::testing::Test {
   }
 
   testing::TempDir folder;
+  LocalHttpServer adServer;
   fs::path widgetFolder;
   PluginRegistry registry;
   CBrowserWindow decider;
@@ -289,6 +303,37 @@ TEST_F(WindowPluginE2eTest, APopoverOfHtmlTextLiesAtItsRectangle) {
                                       << (seenColour ? css(*seenColour) : "outside");
   }
   EXPECT_TRUE(seen);
+}
+
+// The server's page comes in as a strip at the bottom of the window, asked
+// for with the widget's digest.
+TEST_F(WindowPluginE2eTest, TheAdvertisementStripShowsTheServersPage) {
+  const Colour green{0, 160, 0};
+  adServer.serve("/mobile/adver.wg", "<html style='margin:0;height:100%;background:" + css(green) +
+                                         "'><body style='margin:0'></body></html>");
+  mgr.mainWidget()->openAdStatus = 1;
+  inPage(rootView(), "zodWindow.openAd('2', '30', '30', '0');");
+  VAzazuzoMainFrame& mainFrame = *ctrler->meBrwMainFrm();
+  ASSERT_TRUE(runUntil([&] {
+    return mainFrame.meAdBrwView && mainFrame.meAdBrwView->superview() == &mainFrame;
+  })) << "the advertisement never showed";
+  VAzazuzoView& ad = *mainFrame.meAdBrwView;
+  EXPECT_EQ(ad.curUrl(), advertisementUrl({adServer.url(""), kDigestText, "123", false, false}));
+  const platform::Rect strip = absoluteFrame(ad);
+  const platform::Rect window = absoluteFrame(*rootContainer().meRootBrwWnd);
+  EXPECT_EQ(strip.height, 50);
+  EXPECT_EQ(strip.y + strip.height, window.y + window.height);
+  Screen screen;
+  const int midX = static_cast<int>(strip.x + strip.width / 2);
+  const bool seen = runUntil(
+      [&] {
+        return screen.capture() &&
+               screen.at(midX, static_cast<int>(strip.y + 25)) == std::optional<Colour>(green) &&
+               screen.at(midX, static_cast<int>(strip.y - 10)) ==
+                   std::optional<Colour>(kRootColour);
+      },
+      20s);
+  EXPECT_TRUE(seen) << "the strip is not where its frame says";
 }
 
 }  // namespace
