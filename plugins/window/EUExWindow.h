@@ -15,9 +15,10 @@ class VAzazuzoWindowContainer;
 class WindowMessages;
 
 // zodWindow: the page's windows, popovers and messages. Its methods live in
-// two files: EUExWindow.cpp (windows, navigation, popovers, advertisement
-// strip, transform animations) and EUExWindowMessages.cpp (dialogs, toasts,
-// status-bar notices, pull-to-refresh).
+// several files: EUExWindow.cpp (windows and navigation), SiblingMethods.cpp,
+// PopoverMethods.cpp, AdvertisementMethods.cpp, AnimationMethods.cpp, and
+// EUExWindowMessages.cpp (dialogs, toasts, status-bar notices,
+// pull-to-refresh).
 class EUExWindow : public EUExPlugin<EUExWindow> {
  public:
   explicit EUExWindow(PluginHost* view);

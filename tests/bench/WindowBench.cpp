@@ -1,0 +1,290 @@
+// Figures for zodWindow windows in the real web view:
+//  (1) time from a page's zodWindow.open to the new page hearing
+//      onStateChange(0), side by side with a bare WebKitWebView created and
+//      loaded with the same page (goal: at most 1.2 times);
+//  (2) memory per open window, side by side with a bare extra web view
+//      (goal: at most 1.3 times);
+//  (3) memory while one window is opened and closed 200 times.
+// Memory is the resident size of this process and every process it started
+// (WebKit's web and network processes). Prints figures; asserts nothing.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "E2eSupport.h"
+#include "base/BUtility.h"
+#include "bridge/CBrowserWindow.h"
+#include "bridge/PluginParser.h"
+#include "bridge/PluginRegistry.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWidgetContainer.h"
+#include "browser/VAzazuzoWindow.h"
+#include "browser/VAzazuzoWindowContainer.h"
+#include "plugins/BuiltinPlugins.h"
+#include "support/TempDir.h"
+#include "widget/WWidgetMgr.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 7;
+constexpr int kOpenWindows = 8;
+constexpr int kLoop = 200;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Resident kilobytes of this process and all its descendants.
+long treeRssKb() {
+  std::map<int, int> parents;
+  std::map<int, long> rss;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    const int pid = std::stoi(name);
+    parents[pid] = ppid;
+    std::ifstream statm(entry.path() / "statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    rss[pid] = resident * (sysconf(_SC_PAGESIZE) / 1024);
+  }
+  const int self = getpid();
+  long total = 0;
+  for (const auto& [pid, kb] : rss) {
+    for (int p = pid; p > 1; p = parents.count(p) ? parents[p] : 0) {
+      if (p == self) {
+        total += kb;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+// Lets memory settle after a burst of work before it is read.
+long settledRssKb() {
+  e2e::runUntil([] { return false; }, std::chrono::milliseconds(1500));
+  return treeRssKb();
+}
+
+std::string pageHtml() {
+  return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>w</title></head>"
+         "<body style='background:#2a6'><h1>A window</h1><p>Some text of the page.</p>"
+         "<script>window.zodOnload = function () {"
+         "  zodWindow.onStateChange = function (s) { if (s === 0) console.log('front'); };"
+         "};</script></body></html>";
+}
+
+class Engine {
+ public:
+  Engine() : decider_(e2e::gtkPlatform()) {
+    const fs::path widget = folder_ / "Corvane.app" / "widget";
+    fs::create_directories(widget);
+    std::ofstream(widget / "config.xml")
+        << "<widget appId='123' version='1.0'><content src='index.html'/></widget>";
+    std::ofstream(widget / "index.html") << pageHtml();
+    std::ofstream(widget / "page.html") << pageHtml();
+    pageUrl = "file://" + (widget / "page.html").string();
+    fs::create_directories(folder_ / "home" / "Documents");
+    fs::create_directories(folder_ / "home" / "tmp");
+    BUtility::setHomePath(folder_ / "home");
+    BUtility::setQuorelDocument(folder_ / "home" / "Documents");
+    BUtility::setResourcePath(folder_ / "Corvane.app");
+    registerBuiltinPlugins(registry_);
+    quorelJs_ =
+        readFile(fs::path(CORVANE_SOURCE_RESOURCES) / "zod" / "zod.js") + "\n" +
+        PluginParser().initPluginJS(fs::path(CORVANE_SOURCE_RESOURCES) / "plugin.xml").value_or("");
+    services_.platform = &e2e::gtkPlatform();
+    services_.plugins = &registry_;
+    services_.quorelJs = &quorelJs_;
+    services_.navigationDelegate = &decider_;
+    services_.consoleSink = [this](const platform::ConsoleMessage& line) {
+      if (line.text == "front") {
+        ++fronts_;
+        lastFront_ = Clock::now();
+      }
+    };
+    ctrler_ = std::make_unique<VAzazuzoController>(services_, e2e::gtkPlatform().window());
+    ctrler_->setMwWgtMgr(&mgr_);
+    e2e::gtkPlatform().window().present();
+    ctrler_->loadView();
+    e2e::runUntil([&] { return !ctrler_->isSplashShown(); }, std::chrono::seconds(60));
+  }
+  ~Engine() {
+    ctrler_.reset();
+    e2e::drainMainContext();
+  }
+
+  VAzazuzoWindowContainer& container() {
+    return *ctrler_->brwWidgetContainer()->meRootBrwWndContainer;
+  }
+  VAzazuzoView& frontView() { return *container().aboveWindow()->meBrwView; }
+
+  // Opens a window from the page in front; the time until its page heard
+  // onStateChange(0), or a negative value when it never did.
+  double open(const std::string& name) {
+    const int before = fronts_;
+    const auto start = Clock::now();
+    frontView().evaluateScript("zodWindow.open('" + name + "', '0', 'page.html', '0');");
+    if (!e2e::runUntil([&] { return fronts_ > before; }, std::chrono::seconds(30))) {
+      return -1;
+    }
+    return ms(lastFront_ - start);
+  }
+
+  void close(const std::string& name) {
+    VAzazuzoWindow* window = container().brwWndForKey(name);
+    if (window == nullptr) {
+      return;
+    }
+    window->meBrwView->evaluateScript("zodWindow.close('0', '');");
+    e2e::runUntil([&] { return container().brwWndForKey(name) == nullptr; });
+  }
+
+  std::string pageUrl;
+
+ private:
+  testing::TempDir folder_;
+  PluginRegistry registry_;
+  CBrowserWindow decider_;
+  std::string quorelJs_;
+  BrowserServices services_;
+  WWidgetMgr mgr_;
+  std::unique_ptr<VAzazuzoController> ctrler_;
+  int fronts_ = 0;
+  Clock::time_point lastFront_;
+};
+
+// A bare web view made and loaded with the page; the time until its load
+// finished. The view is kept in `keep` when given.
+double bareLoad(const std::string& url, std::vector<WebKitWebView*>* keep) {
+  bool finished = false;
+  const auto start = Clock::now();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  g_object_ref_sink(view);
+  const gulong handler = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) {
+          *static_cast<bool*>(data) = true;
+        }
+      }),
+      &finished);
+  webkit_web_view_load_uri(view, url.c_str());
+  const bool done = e2e::runUntil([&] { return finished; }, std::chrono::seconds(30));
+  const double took = ms(Clock::now() - start);
+  g_signal_handler_disconnect(view, handler);
+  if (keep != nullptr) {
+    keep->push_back(view);
+  } else {
+    g_object_unref(view);
+  }
+  return done ? took : -1;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main() {
+  using namespace corvane;
+  Engine engine;
+
+  // (1) Open time, alternating engine and bare views in the same run.
+  std::vector<double> engineMs;
+  std::vector<double> bareMs;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = "t" + std::to_string(round);
+    engineMs.push_back(engine.open(name));
+    engine.close(name);
+    bareMs.push_back(bareLoad(engine.pageUrl, nullptr));
+  }
+  const double engineOpen = median(engineMs);
+  const double bareOpen = median(bareMs);
+  std::printf(
+      "open -> onStateChange(0): engine %.1f ms, bare web view load %.1f ms, ratio %.2f "
+      "(goal <= 1.20), medians of %d\n",
+      engineOpen, bareOpen, bareOpen > 0 ? engineOpen / bareOpen : 0.0, kRounds);
+
+  // (2) Memory per open window against a bare extra web view.
+  const long beforeWindows = settledRssKb();
+  for (int i = 0; i < kOpenWindows; ++i) {
+    engine.open("m" + std::to_string(i));
+  }
+  const long afterWindows = settledRssKb();
+  std::vector<WebKitWebView*> bare;
+  for (int i = 0; i < kOpenWindows; ++i) {
+    bareLoad(engine.pageUrl, &bare);
+  }
+  const long afterBare = settledRssKb();
+  const double perWindow = static_cast<double>(afterWindows - beforeWindows) / kOpenWindows;
+  const double perBare = static_cast<double>(afterBare - afterWindows) / kOpenWindows;
+  std::printf(
+      "memory per open window: engine %.0f KiB, bare web view %.0f KiB, ratio %.2f "
+      "(goal <= 1.30), %d of each\n",
+      perWindow, perBare, perBare > 0 ? perWindow / perBare : 0.0, kOpenWindows);
+  for (WebKitWebView* view : bare) {
+    g_object_unref(view);
+  }
+  for (int i = kOpenWindows - 1; i >= 0; --i) {
+    engine.close("m" + std::to_string(i));
+  }
+
+  // (3) One window opened and closed again and again.
+  const long loopStart = settledRssKb();
+  long at50 = 0;
+  int failures = 0;
+  for (int i = 1; i <= kLoop; ++i) {
+    if (engine.open("loop") < 0) {
+      ++failures;
+    }
+    engine.close("loop");
+    if (i == 50) {
+      at50 = settledRssKb();
+    }
+  }
+  const long loopEnd = settledRssKb();
+  std::printf(
+      "open/close x%d: %ld KiB before, %ld KiB after 50, %ld KiB after %d "
+      "(growth after the first 50: %ld KiB), %d opens not answered\n",
+      kLoop, loopStart, at50, loopEnd, kLoop, loopEnd - at50, failures);
+  return 0;
+}
