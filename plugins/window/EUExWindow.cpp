@@ -220,21 +220,26 @@ void EUExWindow::open(const std::vector<std::string>& args) {
 
 void EUExWindow::close(const std::vector<std::string>& args) {
   VAzazuzoView* caller = callingView();
-  if (caller == nullptr || caller->meBrwWnd == nullptr) {
+  if (caller == nullptr) {
+    return;
+  }
+  VAzazuzoController* ctrler = caller->meBrwCtrler;
+  if (caller->mType == kViewAd) {
+    // The strip may have outlived the window it was shown over.
+    if (caller->meBrwWnd != nullptr && caller->meBrwWnd->meBrwView) {
+      caller->meBrwWnd->meBrwView->mFlag &= ~kViewFlagShowsAd;
+    }
+    window_chain::hideAdvertisement(ctrler);
+    return;
+  }
+  if (caller->meBrwWnd == nullptr) {
     return;
   }
   VAzazuzoWindow& window = *caller->meBrwWnd;
-  VAzazuzoController* ctrler = caller->meBrwCtrler;
   switch (caller->mType) {
     case kViewPopover:
       // This plugin ends with its view: nothing of it is touched afterwards.
       window.removeFromPopBrwViewDict(caller->muexObjName.value_or(""));
-      return;
-    case kViewAd:
-      if (window.meBrwView) {
-        window.meBrwView->mFlag &= ~kViewFlagShowsAd;
-      }
-      window_chain::hideAdvertisement(ctrler);
       return;
     case kViewMain:
       break;

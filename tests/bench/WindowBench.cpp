@@ -26,6 +26,7 @@
 #include "bridge/PluginParser.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
+#include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWidgetContainer.h"
@@ -167,6 +168,15 @@ class Engine {
     const auto start = Clock::now();
     frontView().evaluateScript("zodWindow.open('" + name + "', '0', 'page.html', '0');");
     if (!e2e::runUntil([&] { return fronts_ > before; }, std::chrono::seconds(30))) {
+      VAzazuzoWindow* window = container().brwWndForKey(name);
+      std::fprintf(stderr,
+                   "open of %s not answered: window %s, on screen %d, in front %d, engine "
+                   "opening %d, page %s\n",
+                   name.c_str(), window != nullptr ? "made" : "missing",
+                   window != nullptr && window->superview() != nullptr,
+                   window != nullptr && container().aboveWindow() == window,
+                   ctrler_->meBrw().hasFlag(kBrwFlagOpeningWindow),
+                   window != nullptr ? window->meBrwView->curUrl().c_str() : "-");
       return -1;
     }
     return ms(lastFront_ - start);
@@ -196,11 +206,15 @@ class Engine {
 };
 
 // A bare web view made and loaded with the page; the time until its load
-// finished. The view is kept in `keep` when given.
-double bareLoad(const std::string& url, std::vector<WebKitWebView*>* keep) {
+// finished. Related to `related` when given, it shares that view's web
+// process, as the engine's views share theirs; otherwise it starts its own.
+// The view is kept in `keep` when given.
+double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebKitWebView*>* keep) {
   bool finished = false;
   const auto start = Clock::now();
-  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      related != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr)
+                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
   g_object_ref_sink(view);
   const gulong handler = g_signal_connect(
       view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -227,41 +241,58 @@ double bareLoad(const std::string& url, std::vector<WebKitWebView*>* keep) {
 int main() {
   using namespace corvane;
   Engine engine;
+  // The first bare view: the web process the related bare views share.
+  std::vector<WebKitWebView*> kept;
+  bareLoad(engine.pageUrl, nullptr, &kept);
+  WebKitWebView* base = kept.front();
 
-  // (1) Open time, alternating engine and bare views in the same run.
+  // (1) Open time, alternating engine and bare views in the same run. The
+  // engine's closed window leaves its view in the reuse pool, which the
+  // next open takes.
   std::vector<double> engineMs;
-  std::vector<double> bareMs;
+  std::vector<double> relatedMs;
+  std::vector<double> ownProcessMs;
   for (int round = 0; round < kRounds; ++round) {
     const std::string name = "t" + std::to_string(round);
     engineMs.push_back(engine.open(name));
     engine.close(name);
-    bareMs.push_back(bareLoad(engine.pageUrl, nullptr));
+    relatedMs.push_back(bareLoad(engine.pageUrl, base, nullptr));
+    ownProcessMs.push_back(bareLoad(engine.pageUrl, nullptr, nullptr));
   }
-  const double engineOpen = median(engineMs);
-  const double bareOpen = median(bareMs);
-  std::printf(
-      "open -> onStateChange(0): engine %.1f ms, bare web view load %.1f ms, ratio %.2f "
-      "(goal <= 1.20), medians of %d\n",
-      engineOpen, bareOpen, bareOpen > 0 ? engineOpen / bareOpen : 0.0, kRounds);
 
-  // (2) Memory per open window against a bare extra web view.
+  // (2) Memory per open window against a bare extra web view; these opens
+  // find the pool empty after the first, so they also time new views.
   const long beforeWindows = settledRssKb();
+  std::vector<double> freshMs;
   for (int i = 0; i < kOpenWindows; ++i) {
-    engine.open("m" + std::to_string(i));
+    const double took = engine.open("m" + std::to_string(i));
+    if (i > 0) {
+      freshMs.push_back(took);
+    }
   }
   const long afterWindows = settledRssKb();
-  std::vector<WebKitWebView*> bare;
   for (int i = 0; i < kOpenWindows; ++i) {
-    bareLoad(engine.pageUrl, &bare);
+    bareLoad(engine.pageUrl, base, &kept);
   }
   const long afterBare = settledRssKb();
+
+  const double bareOpen = median(relatedMs);
+  const double engineOpen = median(engineMs);
+  const double freshOpen = median(freshMs);
+  std::printf("open -> onStateChange(0), medians of %d:\n", kRounds);
+  std::printf("  engine, view from the reuse pool  %7.1f ms  ratio %.2f (goal <= 1.20)\n",
+              engineOpen, bareOpen > 0 ? engineOpen / bareOpen : 0.0);
+  std::printf("  engine, new web view              %7.1f ms  ratio %.2f (goal <= 1.20)\n",
+              freshOpen, bareOpen > 0 ? freshOpen / bareOpen : 0.0);
+  std::printf("  bare web view, shared process     %7.1f ms  (the reference)\n", bareOpen);
+  std::printf("  bare web view, its own process    %7.1f ms\n", median(ownProcessMs));
   const double perWindow = static_cast<double>(afterWindows - beforeWindows) / kOpenWindows;
   const double perBare = static_cast<double>(afterBare - afterWindows) / kOpenWindows;
   std::printf(
-      "memory per open window: engine %.0f KiB, bare web view %.0f KiB, ratio %.2f "
-      "(goal <= 1.30), %d of each\n",
+      "memory per open window: engine %.0f KiB, bare web view (shared process) %.0f KiB, "
+      "ratio %.2f (goal <= 1.30), %d of each\n",
       perWindow, perBare, perBare > 0 ? perWindow / perBare : 0.0, kOpenWindows);
-  for (WebKitWebView* view : bare) {
+  for (WebKitWebView* view : kept) {
     g_object_unref(view);
   }
   for (int i = kOpenWindows - 1; i >= 0; --i) {
@@ -275,6 +306,7 @@ int main() {
   for (int i = 1; i <= kLoop; ++i) {
     if (engine.open("loop") < 0) {
       ++failures;
+      std::fprintf(stderr, "(open %d of the loop)\n", i);
     }
     engine.close("loop");
     if (i == 50) {

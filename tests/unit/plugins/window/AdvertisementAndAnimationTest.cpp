@@ -77,6 +77,13 @@ TEST_F(AdvertisementTest, ABottomStripLoadsTheServersPageAndComesBack) {
   EXPECT_EQ(taken(rootView()),
             (std::vector<std::string>{kStateFront, "zodWindow.openAd('2','5','10','0')"}));
 
+  // The strip closing itself hides it and forgets the page's request.
+  call(rootView(), "openAd", {"2", "5", "10", "0"});
+  EXPECT_FALSE(ad.hidden());
+  call(ad, "close");
+  EXPECT_TRUE(ad.hidden());
+  EXPECT_EQ(rootView().mFlag & kViewFlagShowsAd, 0u);
+
   call(rootView(), "openAd", {"2", "5", "10", "0"});
   EXPECT_FALSE(ad.hidden());
   call(rootView(), "closeAD");
