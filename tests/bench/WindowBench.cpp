@@ -112,7 +112,9 @@ std::string pageHtml() {
   return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>w</title></head>"
          "<body style='background:#2a6'><h1>A window</h1><p>Some text of the page.</p>"
          "<script>window.zodOnload = function () {"
-         "  zodWindow.onStateChange = function (s) { if (s === 0) console.log('front'); };"
+         "  zodWindow.onStateChange = function (s) {"
+         "    if (s === 0) console.log('front ' + location.search.substring(1));"
+         "  };"
          "};</script></body></html>";
 }
 
@@ -140,7 +142,9 @@ class Engine {
     services_.quorelJs = &quorelJs_;
     services_.navigationDelegate = &decider_;
     services_.consoleSink = [this](const platform::ConsoleMessage& line) {
-      if (line.text == "front") {
+      // Each page names itself: the start page, too, hears that it is in
+      // front again when a window closes, and its line may arrive late.
+      if (line.text == "front " + awaited_) {
         ++fronts_;
         lastFront_ = Clock::now();
       }
@@ -165,8 +169,10 @@ class Engine {
   // onStateChange(0), or a negative value when it never did.
   double open(const std::string& name) {
     const int before = fronts_;
+    awaited_ = name;
     const auto start = Clock::now();
-    frontView().evaluateScript("zodWindow.open('" + name + "', '0', 'page.html', '0');");
+    frontView().evaluateScript("zodWindow.open('" + name + "', '0', 'page.html?" + name +
+                               "', '0');");
     if (!e2e::runUntil([&] { return fronts_ > before; }, std::chrono::seconds(30))) {
       VAzazuzoWindow* window = container().brwWndForKey(name);
       std::fprintf(stderr,
@@ -202,6 +208,7 @@ class Engine {
   WWidgetMgr mgr_;
   std::unique_ptr<VAzazuzoController> ctrler_;
   int fronts_ = 0;
+  std::string awaited_;
   Clock::time_point lastFront_;
 };
 
