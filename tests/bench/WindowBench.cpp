@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,7 +174,24 @@ class Engine {
     const auto start = Clock::now();
     frontView().evaluateScript("zodWindow.open('" + name + "', '0', 'page.html?" + name +
                                "', '0');");
-    if (!e2e::runUntil([&] { return fronts_ > before; }, std::chrono::seconds(30))) {
+    // The engine's side: the command arrived and the window was made, then
+    // its page finished loading and the window came to the front.
+    std::optional<Clock::time_point> made;
+    std::optional<Clock::time_point> shown;
+    auto look = [&] {
+      VAzazuzoWindow* window = container().brwWndForKey(name);
+      if (!made && window != nullptr) {
+        made = Clock::now();
+      }
+      if (!shown && window != nullptr && container().aboveWindow() == window) {
+        shown = Clock::now();
+      }
+      return fronts_ > before;
+    };
+    if (e2e::runUntil(look, std::chrono::seconds(30))) {
+      madeMs.push_back(made ? ms(*made - start) : -1);
+      shownMs.push_back(shown ? ms(*shown - start) : -1);
+    } else {
       VAzazuzoWindow* window = container().brwWndForKey(name);
       std::fprintf(stderr,
                    "open of %s not answered: window %s, on screen %d, in front %d, engine "
@@ -198,6 +216,10 @@ class Engine {
   }
 
   std::string pageUrl;
+  // For each answered open: when the window was made, and when it came to
+  // the front, in milliseconds after the page's call.
+  std::vector<double> madeMs;
+  std::vector<double> shownMs;
 
  private:
   testing::TempDir folder_;
@@ -283,12 +305,20 @@ int main() {
   }
   const long afterBare = settledRssKb();
 
+  // The opens of (1) come first in these lists.
+  const auto firstRounds = [](const std::vector<double>& all) {
+    return std::vector<double>(all.begin(), all.begin() + std::min<size_t>(all.size(), kRounds));
+  };
+  const std::vector<double> madeFirst = firstRounds(engine.madeMs);
+  const std::vector<double> shownFirst = firstRounds(engine.shownMs);
   const double bareOpen = median(relatedMs);
   const double engineOpen = median(engineMs);
   const double freshOpen = median(freshMs);
   std::printf("open -> onStateChange(0), medians of %d:\n", kRounds);
   std::printf("  engine, view from the reuse pool  %7.1f ms  ratio %.2f (goal <= 1.20)\n",
               engineOpen, bareOpen > 0 ? engineOpen / bareOpen : 0.0);
+  std::printf("    of which: window made %.1f ms, page loaded and window in front %.1f ms\n",
+              median(madeFirst), median(shownFirst));
   std::printf("  engine, new web view              %7.1f ms  ratio %.2f (goal <= 1.20)\n",
               freshOpen, bareOpen > 0 ? freshOpen / bareOpen : 0.0);
   std::printf("  bare web view, shared process     %7.1f ms  (the reference)\n", bareOpen);
