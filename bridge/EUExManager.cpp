@@ -120,10 +120,12 @@ void EUExManager::dispatch(const EUExAction& action) {
   dispatching_ = true;
   const std::int64_t started = loop_.nowMs();
   const bool known = target->invokeMethod(*action.mMethodName, action.mArguments);
-  const std::int64_t took = loop_.nowMs() - started;
+  // A call that closed its own view ended this manager: none of its members
+  // may be touched any more, its main loop reference included.
   if (!*alive) {
     return;
   }
+  const std::int64_t took = loop_.nowMs() - started;
   dispatching_ = false;
   if (!known) {
     reportUnavailable(action);

@@ -138,10 +138,16 @@ double BAnimition::easeInOut(double t) {
   return 0.5 - std::cos(t * std::numbers::pi) / 2;
 }
 
-void BAnimition::SwapAnimationWithView(BViewNode& container, int animiId, double seconds) {
+void BAnimition::SwapAnimationWithView(BViewNode& container, int animiId, double seconds,
+                                       std::function<void()> done) {
+  // The running transition lands first: its end may change the subviews.
+  container.finishAnimation();
   const Transition transition = transitionOf(animiId);
   const auto& subviews = container.subviews();
   if (transition.kind == Kind::None || subviews.empty()) {
+    if (done) {
+      done();
+    }
     return;
   }
   BViewNode* incoming = subviews.back();
@@ -211,7 +217,6 @@ void BAnimition::SwapAnimationWithView(BViewNode& container, int animiId, double
   // A reveal shows the leaving view over the new one while it moves away.
   // Only the platform's stacking is changed for that time: the engine's own
   // order, which says which window is in front, stays as it is.
-  container.finishAnimation();
   platform::NativeView* stack = container.native();
   const bool raiseOutgoing = transition.kind == Kind::Reveal && stack != nullptr &&
                              outgoing != nullptr && outgoing->native() != nullptr &&
@@ -219,13 +224,17 @@ void BAnimition::SwapAnimationWithView(BViewNode& container, int animiId, double
   if (raiseOutgoing) {
     stack->bringChildToFront(*outgoing->native());
   }
-  container.runAnimation(seconds, step, [incoming, outgoing, stack, raiseOutgoing] {
-    settle(incoming);
-    settle(outgoing);
-    if (raiseOutgoing) {
-      stack->bringChildToFront(*incoming->native());
-    }
-  });
+  container.runAnimation(seconds, step,
+                         [incoming, outgoing, stack, raiseOutgoing, done = std::move(done)] {
+                           settle(incoming);
+                           settle(outgoing);
+                           if (raiseOutgoing) {
+                             stack->bringChildToFront(*incoming->native());
+                           }
+                           if (done) {
+                             done();
+                           }
+                         });
 }
 
 void BAnimition::doMoveInAnimition(BViewNode& view, int animiId, double seconds) {

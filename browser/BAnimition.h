@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace corvane {
 
 class BViewNode;
@@ -16,7 +18,9 @@ class BAnimition {
   // A transition of the container whose subviews have just changed: its
   // front-most subview comes in over the one below it. Flip and ripple are
   // transitions of our own keeping their ids.
-  static void SwapAnimationWithView(BViewNode& container, int animiId, double seconds);
+  // `done` runs once the transition has ended (at once when there is none).
+  static void SwapAnimationWithView(BViewNode& container, int animiId, double seconds,
+                                    std::function<void()> done = {});
   // Slides the view itself from outside the container onto its frame
   // (ids 9-12 only).
   static void doMoveInAnimition(BViewNode& view, int animiId, double seconds);

@@ -290,6 +290,15 @@ void VAzazuzoView::notifyPageError(const std::string& failingUrl, const std::str
   }
 }
 
+void VAzazuzoView::remindAdvertisement() {
+  if ((mFlag & kViewFlagShowsAd) == 0) {
+    return;
+  }
+  evaluateScript("zodWindow.openAd('" + std::to_string(mAdType) + "','" +
+                 std::to_string(mAdDisplayTime) + "','" + std::to_string(mAdIntervalTime) + "','" +
+                 std::to_string(mAdFlag) + "')");
+}
+
 void VAzazuzoView::loadWidgetWithQuery(const std::optional<std::string>& query) {
   if (!mwWgt || !mwWgt->appId) {
     return;

@@ -79,6 +79,10 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   void notifyPageFinish();
   void notifyPageError(const std::string& failingUrl, const std::string& message);
 
+  // A page that showed an advertisement is asked to show it again (its
+  // window came back to the front); others hear nothing.
+  void remindAdvertisement();
+
   // Loads the widget's start page into the root window of its container.
   void loadWidgetWithQuery(const std::optional<std::string>& query);
   VAzazuzoWidgetContainer* brwWidgetContainer() const;

@@ -10,15 +10,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr const char* kStateFront =
-    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
-constexpr const char* kStateBehind =
-    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
-
-}  // namespace
-
 VAzazuzoWindowContainer::VAzazuzoWindowContainer(BViewHost& host, const platform::Rect& frame,
                                                  VAzazuzoController* ctrler, WidgetPtr widget)
     : BViewNode(host), meBrwCtrler(ctrler), mwWgt(std::move(widget)) {
@@ -76,8 +67,24 @@ void VAzazuzoWindowContainer::destroyWindow(VAzazuzoWindow& window) {
   }
 }
 
+void VAzazuzoWindowContainer::closeWindow(VAzazuzoWindow& window, int animiId, double seconds) {
+  window.mFlag |= kWndFlagClosing;
+  VAzazuzoWindow* above = aboveWindow();
+  if (window.superview() != this || above == nullptr) {
+    destroyWindow(window);
+    return;
+  }
+  // The leaving window lies right under the one coming in, which is how a
+  // transition of the container finds both.
+  bringSubviewToFront(window);
+  bringSubviewToFront(*above);
+  BAnimition::SwapAnimationWithView(*this, animiId, seconds,
+                                    [this, &window] { destroyWindow(window); });
+}
+
 bool VAzazuzoWindowContainer::ifActiveOrNot(const BViewNode* view) {
-  return dynamic_cast<const VAzazuzoWindow*>(view) != nullptr && !view->hidden();
+  const auto* window = dynamic_cast<const VAzazuzoWindow*>(view);
+  return window != nullptr && !window->hidden() && (window->mFlag & kWndFlagClosing) == 0;
 }
 
 VAzazuzoWindow* VAzazuzoWindowContainer::aboveWindow() const {
@@ -132,17 +139,11 @@ void VAzazuzoWindowContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) 
     }
     BAnimition::bringInAnimated(*window, *this, window->mOpenAnimiId, window->mOpenAnimiDuration);
     if (front != nullptr && front->meBrwView) {
-      front->meBrwView->evaluateScript(kStateBehind);
+      front->meBrwView->evaluateScript(kStateChangeBehind);
     }
     if (window->meBrwView) {
-      VAzazuzoView& main = *window->meBrwView;
-      main.evaluateScript(kStateFront);
-      if ((main.mFlag & kViewFlagShowsAd) != 0) {
-        main.evaluateScript("zodWindow.openAd('" + std::to_string(main.mAdType) + "','" +
-                            std::to_string(main.mAdDisplayTime) + "','" +
-                            std::to_string(main.mAdIntervalTime) + "','" +
-                            std::to_string(main.mAdFlag) + "')");
-      }
+      window->meBrwView->evaluateScript(kStateChangeFront);
+      window->meBrwView->remindAdvertisement();
     }
     if (meBrwCtrler != nullptr) {
       meBrwCtrler->finishOpeningWindow(window);

@@ -15,6 +15,13 @@ class VAzazuzoController;
 class VAzazuzoView;
 class VAzazuzoWindow;
 
+// What a window's page hears when its window comes to the front, and when
+// another window comes in over it.
+inline constexpr const char* kStateChangeFront =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
+inline constexpr const char* kStateChangeBehind =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
+
 // Bits of VAzazuzoWindowContainer::mFlag.
 enum WndContainerFlag : unsigned {
   kWndContainerFlagStartRequested = 0x1,  // the widget's start page was requested
@@ -35,7 +42,11 @@ class VAzazuzoWindowContainer : public BViewNode {
   VAzazuzoWindow& addWindow(std::unique_ptr<VAzazuzoWindow> window, const std::string& name);
   // Takes a window out of service: off the screen and out of the map.
   void destroyWindow(VAzazuzoWindow& window);
-  // A window that is not hidden.
+  // Takes a closing window out of service with a transition: the window
+  // now in front comes in over it, and it goes when the transition ends.
+  // A window that never reached the screen goes at once.
+  void closeWindow(VAzazuzoWindow& window, int animiId, double seconds);
+  // A window that is neither hidden nor closing.
   static bool ifActiveOrNot(const BViewNode* view);
   VAzazuzoWindow* aboveWindow() const;
   void pushNotify();

@@ -8,12 +8,17 @@
 
 namespace corvane {
 
+class VAzazuzoView;
+class VAzazuzoViewAnimition;
+class VAzazuzoWindow;
+class VAzazuzoWindowContainer;
 class WindowMessages;
 
 // zodWindow: the page's windows, popovers and messages. Its methods live in
-// two files: EUExWindow.cpp (windows, navigation, popovers, advertisement
-// strip, transform animations) and EUExWindowMessages.cpp (dialogs, toasts,
-// status-bar notices, pull-to-refresh).
+// several files: EUExWindow.cpp (windows and navigation), SiblingMethods.cpp,
+// PopoverMethods.cpp, AdvertisementMethods.cpp, AnimationMethods.cpp, and
+// EUExWindowMessages.cpp (dialogs, toasts, status-bar notices,
+// pull-to-refresh).
 class EUExWindow : public EUExPlugin<EUExWindow> {
  public:
   explicit EUExWindow(PluginHost* view);
@@ -23,6 +28,40 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   void clean() override;
 
   // --- Windows, navigation, popovers, advertisement, animations --------------
+  void open(const std::vector<std::string>& args);
+  void close(const std::vector<std::string>& args);
+  void openSlibing(const std::vector<std::string>& args);
+  void closeSlibing(const std::vector<std::string>& args);
+  void showSlibing(const std::vector<std::string>& args);
+  void back(const std::vector<std::string>& args);
+  void forward(const std::vector<std::string>& args);
+  void windowBack(const std::vector<std::string>& args);
+  void windowForward(const std::vector<std::string>& args);
+  void evaluateScript(const std::vector<std::string>& args);
+  void getState(const std::vector<std::string>& args);
+  void urlQuery(const std::vector<std::string>& args);
+  void preOpenStart(const std::vector<std::string>& args);
+  void preOpenFinish(const std::vector<std::string>& args);
+  void loadObfuscationData(const std::vector<std::string>& args);
+
+  void openPopover(const std::vector<std::string>& args);
+  void closePopover(const std::vector<std::string>& args);
+  void setPopoverFrame(const std::vector<std::string>& args);
+  void evaluatePopoverScript(const std::vector<std::string>& args);
+
+  void openAd(const std::vector<std::string>& args);
+  void closeAD(const std::vector<std::string>& args);
+
+  void beginAnimition(const std::vector<std::string>& args);
+  void setAnimitionDelay(const std::vector<std::string>& args);
+  void setAnimitionDuration(const std::vector<std::string>& args);
+  void setAnimitionCurve(const std::vector<std::string>& args);
+  void setAnimitionRepeatCount(const std::vector<std::string>& args);
+  void setAnimitionAutoReverse(const std::vector<std::string>& args);
+  void makeTranslation(const std::vector<std::string>& args);
+  void makeScale(const std::vector<std::string>& args);
+  void makeRotate(const std::vector<std::string>& args);
+  void commitAnimition(const std::vector<std::string>& args);
 
   // --- Dialogs, toasts, status-bar notices, pull-to-refresh ------------------
 
@@ -33,6 +72,15 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   void cleanMessages();
 
   // --- State of the window methods --------------------------------------------
+  // The page view whose script made this plugin, as the window model knows it.
+  VAzazuzoView* callingView() const;
+  // Steps to a neighbour of the calling window in the chain.
+  void stepAlongChain(VAzazuzoWindow* target, const std::vector<std::string>& args);
+  // Steps along the page's own history, or the window's for protected widgets.
+  enum class HistoryStep { Back, Forward };
+  void stepHistory(HistoryStep step);
+  // The transform animation the page is building; none before beginAnimition.
+  std::unique_ptr<VAzazuzoViewAnimition> meBrwAnimi;
 
   // --- State of the message methods --------------------------------------------
   std::unique_ptr<WindowMessages> messages_;

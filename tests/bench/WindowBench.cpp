@@ -1,0 +1,359 @@
+// Figures for zodWindow windows in the real web view:
+//  (1) time from a page's zodWindow.open to the new page hearing
+//      onStateChange(0), side by side with a bare WebKitWebView created and
+//      loaded with the same page (goal: at most 1.2 times);
+//  (2) memory per open window, side by side with a bare extra web view
+//      (goal: at most 1.3 times);
+//  (3) memory while one window is opened and closed 200 times.
+// Memory is the resident size of this process and every process it started
+// (WebKit's web and network processes). Prints figures; asserts nothing.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "E2eSupport.h"
+#include "base/BUtility.h"
+#include "bridge/CBrowserWindow.h"
+#include "bridge/PluginParser.h"
+#include "bridge/PluginRegistry.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzo.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWidgetContainer.h"
+#include "browser/VAzazuzoWindow.h"
+#include "browser/VAzazuzoWindowContainer.h"
+#include "plugins/BuiltinPlugins.h"
+#include "support/TempDir.h"
+#include "widget/WWidgetMgr.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 7;
+constexpr int kOpenWindows = 8;
+constexpr int kLoop = 200;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Resident kilobytes of this process and all its descendants.
+long treeRssKb() {
+  std::map<int, int> parents;
+  std::map<int, long> rss;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    const int pid = std::stoi(name);
+    parents[pid] = ppid;
+    std::ifstream statm(entry.path() / "statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    rss[pid] = resident * (sysconf(_SC_PAGESIZE) / 1024);
+  }
+  const int self = getpid();
+  long total = 0;
+  for (const auto& [pid, kb] : rss) {
+    for (int p = pid; p > 1; p = parents.count(p) ? parents[p] : 0) {
+      if (p == self) {
+        total += kb;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+// Lets memory settle after a burst of work before it is read.
+long settledRssKb() {
+  e2e::runUntil([] { return false; }, std::chrono::milliseconds(1500));
+  return treeRssKb();
+}
+
+std::string pageHtml() {
+  return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>w</title></head>"
+         "<body style='background:#2a6'><h1>A window</h1><p>Some text of the page.</p>"
+         "<script>window.zodOnload = function () {"
+         "  zodWindow.onStateChange = function (s) {"
+         "    if (s === 0) console.log('front ' + location.search.substring(1));"
+         "  };"
+         "};</script></body></html>";
+}
+
+class Engine {
+ public:
+  Engine() : decider_(e2e::gtkPlatform()) {
+    const fs::path widget = folder_ / "Corvane.app" / "widget";
+    fs::create_directories(widget);
+    std::ofstream(widget / "config.xml")
+        << "<widget appId='123' version='1.0'><content src='index.html'/></widget>";
+    std::ofstream(widget / "index.html") << pageHtml();
+    std::ofstream(widget / "page.html") << pageHtml();
+    pageUrl = "file://" + (widget / "page.html").string();
+    fs::create_directories(folder_ / "home" / "Documents");
+    fs::create_directories(folder_ / "home" / "tmp");
+    BUtility::setHomePath(folder_ / "home");
+    BUtility::setQuorelDocument(folder_ / "home" / "Documents");
+    BUtility::setResourcePath(folder_ / "Corvane.app");
+    registerBuiltinPlugins(registry_);
+    quorelJs_ =
+        readFile(fs::path(CORVANE_SOURCE_RESOURCES) / "zod" / "zod.js") + "\n" +
+        PluginParser().initPluginJS(fs::path(CORVANE_SOURCE_RESOURCES) / "plugin.xml").value_or("");
+    services_.platform = &e2e::gtkPlatform();
+    services_.plugins = &registry_;
+    services_.quorelJs = &quorelJs_;
+    services_.navigationDelegate = &decider_;
+    services_.consoleSink = [this](const platform::ConsoleMessage& line) {
+      // Each page names itself: the start page, too, hears that it is in
+      // front again when a window closes, and its line may arrive late.
+      if (line.text == "front " + awaited_) {
+        ++fronts_;
+        lastFront_ = Clock::now();
+      }
+    };
+    ctrler_ = std::make_unique<VAzazuzoController>(services_, e2e::gtkPlatform().window());
+    ctrler_->setMwWgtMgr(&mgr_);
+    e2e::gtkPlatform().window().present();
+    ctrler_->loadView();
+    e2e::runUntil([&] { return !ctrler_->isSplashShown(); }, std::chrono::seconds(60));
+  }
+  ~Engine() {
+    ctrler_.reset();
+    e2e::drainMainContext();
+  }
+
+  VAzazuzoWindowContainer& container() {
+    return *ctrler_->brwWidgetContainer()->meRootBrwWndContainer;
+  }
+  VAzazuzoView& frontView() { return *container().aboveWindow()->meBrwView; }
+
+  // Opens a window from the page in front; the time until its page heard
+  // onStateChange(0), or a negative value when it never did.
+  double open(const std::string& name) {
+    const int before = fronts_;
+    awaited_ = name;
+    const auto start = Clock::now();
+    frontView().evaluateScript("zodWindow.open('" + name + "', '0', 'page.html?" + name +
+                               "', '0');");
+    // The engine's side: the command arrived and the window was made, then
+    // its page finished loading and the window came to the front.
+    std::optional<Clock::time_point> made;
+    std::optional<Clock::time_point> shown;
+    auto look = [&] {
+      VAzazuzoWindow* window = container().brwWndForKey(name);
+      if (!made && window != nullptr) {
+        made = Clock::now();
+      }
+      if (!shown && window != nullptr && container().aboveWindow() == window) {
+        shown = Clock::now();
+      }
+      return fronts_ > before;
+    };
+    if (e2e::runUntil(look, std::chrono::seconds(30))) {
+      madeMs.push_back(made ? ms(*made - start) : -1);
+      shownMs.push_back(shown ? ms(*shown - start) : -1);
+    } else {
+      VAzazuzoWindow* window = container().brwWndForKey(name);
+      std::fprintf(stderr,
+                   "open of %s not answered: window %s, on screen %d, in front %d, engine "
+                   "opening %d, page %s\n",
+                   name.c_str(), window != nullptr ? "made" : "missing",
+                   window != nullptr && window->superview() != nullptr,
+                   window != nullptr && container().aboveWindow() == window,
+                   ctrler_->meBrw().hasFlag(kBrwFlagOpeningWindow),
+                   window != nullptr ? window->meBrwView->curUrl().c_str() : "-");
+      return -1;
+    }
+    return ms(lastFront_ - start);
+  }
+
+  void close(const std::string& name) {
+    VAzazuzoWindow* window = container().brwWndForKey(name);
+    if (window == nullptr) {
+      return;
+    }
+    window->meBrwView->evaluateScript("zodWindow.close('0', '');");
+    e2e::runUntil([&] { return container().brwWndForKey(name) == nullptr; });
+  }
+
+  std::string pageUrl;
+  // For each answered open: when the window was made, and when it came to
+  // the front, in milliseconds after the page's call.
+  std::vector<double> madeMs;
+  std::vector<double> shownMs;
+
+ private:
+  testing::TempDir folder_;
+  PluginRegistry registry_;
+  CBrowserWindow decider_;
+  std::string quorelJs_;
+  BrowserServices services_;
+  WWidgetMgr mgr_;
+  std::unique_ptr<VAzazuzoController> ctrler_;
+  int fronts_ = 0;
+  std::string awaited_;
+  Clock::time_point lastFront_;
+};
+
+// A bare web view made and loaded with the page; the time until its load
+// finished. Related to `related` when given, it shares that view's web
+// process, as the engine's views share theirs; otherwise it starts its own.
+// The view is kept in `keep` when given.
+double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebKitWebView*>* keep) {
+  bool finished = false;
+  const auto start = Clock::now();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      related != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr)
+                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
+  g_object_ref_sink(view);
+  const gulong handler = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) {
+          *static_cast<bool*>(data) = true;
+        }
+      }),
+      &finished);
+  webkit_web_view_load_uri(view, url.c_str());
+  const bool done = e2e::runUntil([&] { return finished; }, std::chrono::seconds(30));
+  const double took = ms(Clock::now() - start);
+  g_signal_handler_disconnect(view, handler);
+  if (keep != nullptr) {
+    keep->push_back(view);
+  } else {
+    g_object_unref(view);
+  }
+  return done ? took : -1;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main() {
+  using namespace corvane;
+  Engine engine;
+  // The first bare view: the web process the related bare views share.
+  std::vector<WebKitWebView*> kept;
+  bareLoad(engine.pageUrl, nullptr, &kept);
+  WebKitWebView* base = kept.front();
+
+  // (1) Open time, alternating engine and bare views in the same run. The
+  // engine's closed window leaves its view in the reuse pool, which the
+  // next open takes.
+  std::vector<double> engineMs;
+  std::vector<double> relatedMs;
+  std::vector<double> ownProcessMs;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = "t" + std::to_string(round);
+    engineMs.push_back(engine.open(name));
+    engine.close(name);
+    relatedMs.push_back(bareLoad(engine.pageUrl, base, nullptr));
+    ownProcessMs.push_back(bareLoad(engine.pageUrl, nullptr, nullptr));
+  }
+
+  // (2) Memory per open window against a bare extra web view; these opens
+  // find the pool empty after the first, so they also time new views.
+  const long beforeWindows = settledRssKb();
+  std::vector<double> freshMs;
+  for (int i = 0; i < kOpenWindows; ++i) {
+    const double took = engine.open("m" + std::to_string(i));
+    if (i > 0) {
+      freshMs.push_back(took);
+    }
+  }
+  const long afterWindows = settledRssKb();
+  for (int i = 0; i < kOpenWindows; ++i) {
+    bareLoad(engine.pageUrl, base, &kept);
+  }
+  const long afterBare = settledRssKb();
+
+  // The opens of (1) come first in these lists.
+  const auto firstRounds = [](const std::vector<double>& all) {
+    return std::vector<double>(all.begin(), all.begin() + std::min<size_t>(all.size(), kRounds));
+  };
+  const std::vector<double> madeFirst = firstRounds(engine.madeMs);
+  const std::vector<double> shownFirst = firstRounds(engine.shownMs);
+  const double bareOpen = median(relatedMs);
+  const double engineOpen = median(engineMs);
+  const double freshOpen = median(freshMs);
+  std::printf("open -> onStateChange(0), medians of %d:\n", kRounds);
+  std::printf("  engine, view from the reuse pool  %7.1f ms  ratio %.2f (goal <= 1.20)\n",
+              engineOpen, bareOpen > 0 ? engineOpen / bareOpen : 0.0);
+  std::printf("    of which: window made %.1f ms, page loaded and window in front %.1f ms\n",
+              median(madeFirst), median(shownFirst));
+  std::printf("  engine, new web view              %7.1f ms  ratio %.2f (goal <= 1.20)\n",
+              freshOpen, bareOpen > 0 ? freshOpen / bareOpen : 0.0);
+  std::printf("  bare web view, shared process     %7.1f ms  (the reference)\n", bareOpen);
+  std::printf("  bare web view, its own process    %7.1f ms\n", median(ownProcessMs));
+  const double perWindow = static_cast<double>(afterWindows - beforeWindows) / kOpenWindows;
+  const double perBare = static_cast<double>(afterBare - afterWindows) / kOpenWindows;
+  std::printf(
+      "memory per open window: engine %.0f KiB, bare web view (shared process) %.0f KiB, "
+      "ratio %.2f (goal <= 1.30), %d of each\n",
+      perWindow, perBare, perBare > 0 ? perWindow / perBare : 0.0, kOpenWindows);
+  for (WebKitWebView* view : kept) {
+    g_object_unref(view);
+  }
+  for (int i = kOpenWindows - 1; i >= 0; --i) {
+    engine.close("m" + std::to_string(i));
+  }
+
+  // (3) One window opened and closed again and again.
+  const long loopStart = settledRssKb();
+  long at50 = 0;
+  int failures = 0;
+  for (int i = 1; i <= kLoop; ++i) {
+    if (engine.open("loop") < 0) {
+      ++failures;
+      std::fprintf(stderr, "(open %d of the loop)\n", i);
+    }
+    engine.close("loop");
+    if (i == 50) {
+      at50 = settledRssKb();
+    }
+  }
+  const long loopEnd = settledRssKb();
+  std::printf(
+      "open/close x%d: %ld KiB before, %ld KiB after 50, %ld KiB after %d "
+      "(growth after the first 50: %ld KiB), %d opens not answered\n",
+      kLoop, loopStart, at50, loopEnd, kLoop, loopEnd - at50, failures);
+  return 0;
+}
