@@ -25,6 +25,14 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   // --- Windows, navigation, popovers, advertisement, animations --------------
 
   // --- Dialogs, toasts, status-bar notices, pull-to-refresh ------------------
+  // Dialogs: the answer goes to zodWindow.cbConfirm, cbPrompt or
+  // cbActionSheet; an alert's button answers nothing.
+  void alert(const std::vector<std::string>& args);
+  void confirm(const std::vector<std::string>& args);
+  void prompt(const std::vector<std::string>& args);
+  void actionSheet(const std::vector<std::string>& args);
+  // Takes this page's dialog off the screen without an answer.
+  void closeAlert();
 
  private:
   // Adds the message methods to the table methodTable() builds.

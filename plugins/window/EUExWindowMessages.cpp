@@ -1,12 +1,115 @@
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "base/BUtility.h"
+#include "bridge/PluginHost.h"
+#include "platform/Platform.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/window/WindowMessages.h"
 
 namespace corvane {
 
-void EUExWindow::addMessageMethods(MethodTable& table) {
-  (void)table;
+namespace {
+
+constexpr const char* kCbConfirm = "zodWindow.cbConfirm";
+constexpr const char* kCbPrompt = "zodWindow.cbPrompt";
+constexpr const char* kCbActionSheet = "zodWindow.cbActionSheet";
+constexpr size_t kMostSheetButtons = 5;
+
+// Button titles joined by ","; an empty text is one button without a title.
+std::vector<std::string> splitTitles(const std::string& joined) {
+  std::vector<std::string> titles;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = joined.find(',', start);
+    titles.push_back(joined.substr(start, comma - start));
+    if (comma == std::string::npos) {
+      return titles;
+    }
+    start = comma + 1;
+  }
 }
 
-void EUExWindow::cleanMessages() {}
+}  // namespace
+
+void EUExWindow::addMessageMethods(MethodTable& table) {
+  table.emplace("alert", &EUExWindow::alert);
+  table.emplace("confirm", &EUExWindow::confirm);
+  table.emplace("prompt", &EUExWindow::prompt);
+  table.emplace("actionSheet", &EUExWindow::actionSheet);
+}
+
+void EUExWindow::cleanMessages() {
+  closeAlert();
+  // A sheet's answer belongs to the page that asked; the next page in this
+  // view must not receive it.
+  messages_->sheet.dismiss();
+}
+
+void EUExWindow::closeAlert() {
+  messages_->dialog.dismiss();
+}
+
+void EUExWindow::alert(const std::vector<std::string>& args) {
+  closeAlert();
+  platform::AlertUi* alerts = meBrwView()->platform().alerts();
+  if (alerts == nullptr) {
+    return;
+  }
+  messages_->dialog = {alerts, alerts->show(arg(args, 0), arg(args, 1), {arg(args, 2)}, nullptr)};
+}
+
+void EUExWindow::confirm(const std::vector<std::string>& args) {
+  closeAlert();
+  platform::AlertUi* alerts = meBrwView()->platform().alerts();
+  if (alerts == nullptr) {
+    return;
+  }
+  messages_->dialog = {
+      alerts,
+      alerts->show(arg(args, 0), arg(args, 1), splitTitles(arg(args, 2)), [this](size_t index) {
+        messages_->dialog = {};
+        jsSuccessWithName(kCbConfirm, 0, kDataInt, static_cast<int>(index));
+      })};
+}
+
+void EUExWindow::prompt(const std::vector<std::string>& args) {
+  closeAlert();
+  platform::AlertUi* alerts = meBrwView()->platform().alerts();
+  if (alerts == nullptr) {
+    return;
+  }
+  auto answer = [this](size_t index, const std::string& text) {
+    messages_->dialog = {};
+    const nlohmann::json result = {{"num", index}, {"value", text.empty() ? "null" : text}};
+    // Typed text that is not UTF-8 is replaced, never sent broken.
+    jsSuccessWithText(kCbPrompt, 0, kDataJson,
+                      result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  };
+  messages_->dialog = {alerts, alerts->prompt(arg(args, 0), arg(args, 1), arg(args, 2),
+                                              splitTitles(arg(args, 3)), std::move(answer))};
+}
+
+void EUExWindow::actionSheet(const std::vector<std::string>& args) {
+  messages_->sheet.dismiss();
+  const std::vector<std::string> titles = splitTitles(arg(args, 2));
+  if (arg(args, 2).empty() || titles.size() > kMostSheetButtons) {
+    BUtility::writeLog("zodWindow.actionSheet: an action sheet takes 1 to 5 button titles, got " +
+                       std::string(arg(args, 2).empty() ? "none" : std::to_string(titles.size())) +
+                       "; nothing is shown");
+    return;
+  }
+  platform::AlertUi* alerts = meBrwView()->platform().alerts();
+  if (alerts == nullptr) {
+    return;
+  }
+  messages_->sheet = {alerts,
+                      alerts->actionSheet(arg(args, 0), arg(args, 1), titles, [this](size_t index) {
+                        messages_->sheet = {};
+                        jsSuccessWithName(kCbActionSheet, 0, kDataInt, static_cast<int>(index));
+                      })};
+}
 
 }  // namespace corvane

@@ -130,6 +130,10 @@ bool RealInput::key(const std::string& combination) const {
   return xdotool({"windowfocus", windowId_}) && xdotool({"key", combination});
 }
 
+bool RealInput::type(const std::string& text) const {
+  return xdotool({"windowfocus", windowId_}) && xdotool({"type", "--delay", "20", text});
+}
+
 BackgroundProgram::BackgroundProgram(
     const std::vector<std::string>& argv,
     const std::vector<std::pair<std::string, std::string>>& environment,

@@ -1,0 +1,211 @@
+// zodWindow's dialogs in the engine program, answered with real pointer and
+// key events: the page opens each dialog when a band of it is clicked and
+// prints every answer it receives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "RealInput.h"
+#include "platform/gtk/AlertLayout.h"
+#include "support/TempDir.h"
+
+namespace corvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Rect;
+using platform::gtk::AlertLayout;
+using platform::gtk::SheetLayout;
+
+constexpr auto kStartLimit = 60s;
+constexpr auto kReactionLimit = 10s;
+// The start image stays for 3 seconds after launch, over the page.
+constexpr auto kSplashTime = 3500ms;
+// From the page's call until the dialog has been drawn.
+constexpr auto kDialogShown = 700ms;
+constexpr const char* kReady = "msg-e2e: ready";
+const Rect kWindow{0, 0, 320, 480};
+
+// Bands 60 points high, from the top: what a click there opens.
+enum Band { kConfirmBand, kPromptBand, kSheetBand, kAlertBand, kSheetWithoutTitleBand };
+
+void writeWidget(const fs::path& dir) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                       "<widget appId=\"30003004\" version=\"1.0.0\">\n"
+                                       "  <name>Messages e2e</name>\n"
+                                       "  <content src=\"index.html\"/>\n"
+                                       "</widget>\n";
+  std::ofstream(dir / "index.html")
+      << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+         "<body style='margin:0;height:100vh;background:#fff'><script>"
+         "function say(t) { console.log('msg-e2e: ' + t); }"
+         "var asks = ["
+         "  function () { zodWindow.confirm('Sure?', 'Really', 'OK,Cancel'); },"
+         "  function () { zodWindow.prompt('Name', 'Who are you', 'your name', 'OK,Cancel'); },"
+         "  function () { zodWindow.actionSheet('Share', 'Cancel', 'Mail,SMS,Copy'); },"
+         "  function () { zodWindow.alert('Note', 'Hello', 'Fine'); },"
+         "  function () { zodWindow.actionSheet('', 'Cancel', 'Only'); }"
+         "];"
+         "document.addEventListener('click', function (e) {"
+         "  var band = Math.floor(e.clientY / 60);"
+         "  say('click ' + band);"
+         "  if (asks[band]) { asks[band](); }"
+         "});"
+         "window.zodOnload = function () {"
+         "  zodWindow.cbConfirm = function (op, type, index) { say('confirm ' + index); };"
+         "  zodWindow.cbPrompt = function (op, type, text) {"
+         "    var o = JSON.parse(text); say('prompt ' + o.num + ' [' + o.value + ']'); };"
+         "  zodWindow.cbActionSheet = function (op, type, index) { say('sheet ' + index); };"
+         "  say('ready'); };</script></body></html>";
+}
+
+int centreX(const Rect& r) {
+  return static_cast<int>(r.x + r.width / 2);
+}
+int centreY(const Rect& r) {
+  return static_cast<int>(r.y + r.height / 2);
+}
+
+class MessagesE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeWidget(widget);
+    engine = std::make_unique<BackgroundProgram>(
+        std::vector<std::string>{CORVANE_ENGINE_BINARY, "run", widget.string(), "--home",
+                                 home.string(), "--quit-after", "200"},
+        std::vector<std::pair<std::string, std::string>>{{"CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE},
+                                                         {"CORVANE_DEV_MODE", "NO"}},
+        folder.path());
+    ASSERT_TRUE(engine->started() && engine->waitForOutput(kReady, kStartLimit)) << describe();
+    window = RealInput::findWindow("Corvane", kReactionLimit);
+    ASSERT_TRUE(window.has_value()) << describe();
+    std::this_thread::sleep_for(kSplashTime);
+  }
+
+  std::string describe() const {
+    return "--- stdout ---\n" + engine->output() + "\n--- stderr ---\n" + engine->errors();
+  }
+
+  // How many times the page printed `line`.
+  int said(const std::string& line) const {
+    const std::string out = engine->output();
+    const std::string text = "msg-e2e: " + line + "\n";
+    int count = 0;
+    for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // Waits until the page has printed `line` `times` times in all.
+  bool pageSays(const std::string& line, int times = 1) const {
+    return eventually([&] { return said(line) >= times; }, kReactionLimit);
+  }
+
+  // Clicks the page's band and waits until its dialog is drawn.
+  void open(Band band) {
+    const int clicks = said("click " + std::to_string(band));
+    ASSERT_TRUE(window->click(160, band * 60 + 30));
+    ASSERT_TRUE(pageSays("click " + std::to_string(band), clicks + 1)) << describe();
+    std::this_thread::sleep_for(kDialogShown);
+  }
+
+  testing::TempDir folder;
+  fs::path widget = folder / "widget";
+  fs::path home = folder / "home";
+  std::unique_ptr<BackgroundProgram> engine;
+  std::optional<RealInput> window;
+};
+
+TEST_F(MessagesE2eTest, ConfirmAnswersTheButtonThatWasPressed) {
+  const auto layout = AlertLayout::compute(kWindow, 2, AlertLayout::Field::None);
+  open(kConfirmBand);
+  ASSERT_TRUE(window->click(centreX(layout.buttons[0]), centreY(layout.buttons[0])));
+  EXPECT_TRUE(pageSays("confirm 0")) << describe();
+
+  open(kConfirmBand);
+  ASSERT_TRUE(window->click(centreX(layout.buttons[1]), centreY(layout.buttons[1])));
+  EXPECT_TRUE(pageSays("confirm 1")) << describe();
+
+  // The dialog kept the clicks on its buttons away from the page.
+  EXPECT_EQ(said("click 4") + said("click 5"), 0) << describe();
+}
+
+// Enter presses the focused button (the first at first), Tab moves to the
+// next, Escape presses the last.
+TEST_F(MessagesE2eTest, ConfirmAnswersTheKeyboard) {
+  open(kConfirmBand);
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_TRUE(pageSays("confirm 0")) << describe();
+
+  open(kConfirmBand);
+  ASSERT_TRUE(window->key("Tab"));
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_TRUE(pageSays("confirm 1")) << describe();
+
+  open(kConfirmBand);
+  ASSERT_TRUE(window->key("Escape"));
+  EXPECT_TRUE(pageSays("confirm 1", 2)) << describe();
+}
+
+TEST_F(MessagesE2eTest, PromptAnswersWithTheTypedText) {
+  const auto layout = AlertLayout::compute(kWindow, 2, AlertLayout::Field::Text);
+  open(kPromptBand);
+  ASSERT_TRUE(window->type("Hello world"));
+  ASSERT_TRUE(window->click(centreX(layout.buttons[0]), centreY(layout.buttons[0])));
+  EXPECT_TRUE(pageSays("prompt 0 [Hello world]")) << describe();
+
+  // An empty field answers the text "null".
+  open(kPromptBand);
+  ASSERT_TRUE(window->click(centreX(layout.buttons[1]), centreY(layout.buttons[1])));
+  EXPECT_TRUE(pageSays("prompt 1 [null]")) << describe();
+
+  // Enter in the field answers with the first button; a click into the
+  // field after leaving it puts the keys back there.
+  open(kPromptBand);
+  ASSERT_TRUE(window->key("Tab"));
+  ASSERT_TRUE(window->click(centreX(layout.field), centreY(layout.field)));
+  ASSERT_TRUE(window->type("it's"));
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_TRUE(pageSays("prompt 0 [it's]")) << describe();
+}
+
+TEST_F(MessagesE2eTest, ActionSheetAnswersTheEntryOrCancel) {
+  const auto layout = SheetLayout::compute(kWindow, 3, SheetLayout::Title::Shown);
+  open(kSheetBand);
+  ASSERT_TRUE(window->click(centreX(layout.buttons[1]), centreY(layout.buttons[1])));
+  EXPECT_TRUE(pageSays("sheet 1")) << describe();
+
+  open(kSheetBand);
+  ASSERT_TRUE(window->click(centreX(layout.buttons[3]), centreY(layout.buttons[3])));
+  EXPECT_TRUE(pageSays("sheet 3")) << describe();
+
+  open(kSheetBand);
+  ASSERT_TRUE(window->key("Escape"));
+  EXPECT_TRUE(pageSays("sheet 3", 2)) << describe();
+
+  const auto untitled = SheetLayout::compute(kWindow, 1, SheetLayout::Title::None);
+  open(kSheetWithoutTitleBand);
+  ASSERT_TRUE(window->click(centreX(untitled.buttons[0]), centreY(untitled.buttons[0])));
+  EXPECT_TRUE(pageSays("sheet 0")) << describe();
+}
+
+// The alert's button only closes it: the page hears nothing, and its next
+// click reaches it again.
+TEST_F(MessagesE2eTest, AnAlertClosesWithoutAnswer) {
+  const auto layout = AlertLayout::compute(kWindow, 1, AlertLayout::Field::None);
+  open(kAlertBand);
+  ASSERT_TRUE(window->click(centreX(layout.buttons[0]), centreY(layout.buttons[0])));
+  std::this_thread::sleep_for(500ms);
+  open(kConfirmBand);
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_TRUE(pageSays("confirm 0")) << describe();
+  EXPECT_EQ(said("confirm 1") + said("sheet 0") + said("prompt 0 []"), 0) << describe();
+}
+
+}  // namespace
+}  // namespace corvane::e2e
