@@ -33,6 +33,10 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   void actionSheet(const std::vector<std::string>& args);
   // Takes this page's dialog off the screen without an answer.
   void closeAlert();
+  // A toast at one of nine places of the calling window, closed after its
+  // duration or by closeToast.
+  void toast(const std::vector<std::string>& args);
+  void closeToast(const std::vector<std::string>& args = {});
 
  private:
   // Adds the message methods to the table methodTable() builds.

@@ -1,10 +1,14 @@
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
+#include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWindow.h"
 #include "platform/Platform.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/window/WindowMessages.h"
@@ -17,6 +21,13 @@ constexpr const char* kCbConfirm = "zodWindow.cbConfirm";
 constexpr const char* kCbPrompt = "zodWindow.cbPrompt";
 constexpr const char* kCbActionSheet = "zodWindow.cbActionSheet";
 constexpr size_t kMostSheetButtons = 5;
+constexpr int kCentre = 5;
+
+// The integer value of a numeric argument: its leading digits, with a sign;
+// 0 when there are none.
+long long integerValue(const std::string& text) {
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
 
 // Button titles joined by ","; an empty text is one button without a title.
 std::vector<std::string> splitTitles(const std::string& joined) {
@@ -39,9 +50,12 @@ void EUExWindow::addMessageMethods(MethodTable& table) {
   table.emplace("confirm", &EUExWindow::confirm);
   table.emplace("prompt", &EUExWindow::prompt);
   table.emplace("actionSheet", &EUExWindow::actionSheet);
+  table.emplace("toast", &EUExWindow::toast);
+  table.emplace("closeToast", &EUExWindow::closeToast);
 }
 
 void EUExWindow::cleanMessages() {
+  closeToast();
   closeAlert();
   // A sheet's answer belongs to the page that asked; the next page in this
   // view must not receive it.
@@ -110,6 +124,37 @@ void EUExWindow::actionSheet(const std::vector<std::string>& args) {
                         messages_->sheet = {};
                         jsSuccessWithName(kCbActionSheet, 0, kDataInt, static_cast<int>(index));
                       })};
+}
+
+void EUExWindow::toast(const std::vector<std::string>& args) {
+  auto* page = dynamic_cast<VAzazuzoView*>(meBrwView());
+  VAzazuzoWindow* window = page != nullptr ? page->meBrwWnd : nullptr;
+  if (window == nullptr) {
+    return;
+  }
+  closeToast();
+  const long long place = integerValue(arg(args, 1));
+  const int pos = place >= 1 && place <= 9 ? static_cast<int>(place) : kCentre;
+  const int kind = static_cast<int>(integerValue(arg(args, 0)));
+  const platform::DeviceIdiom idiom = meBrwView()->platform().deviceProfile().idiom;
+  const platform::Rect bounds = window->bounds();
+  auto view = std::make_unique<BToastView>(
+      window->host(), BToastView::viewRectWithPos(pos, bounds.width, bounds.height, idiom), kind,
+      pos, idiom);
+  view->setText(arg(args, 2));
+  window->addSubview(*view);
+  messages_->toast = std::move(view);
+
+  const long long duration = integerValue(arg(args, 3));
+  if (duration > 0) {
+    messages_->toastTimer = meBrwView()->platform().mainLoop().addTimer(
+        std::chrono::milliseconds(duration), platform::TimerRepeat::Once, [this] { closeToast(); });
+  }
+}
+
+void EUExWindow::closeToast(const std::vector<std::string>&) {
+  messages_->toastTimer.reset();
+  messages_->toast.reset();
 }
 
 }  // namespace corvane

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
+#include "browser/BToastView.h"
 #include "platform/AlertUi.h"
+#include "platform/MainLoop.h"
 
 namespace corvane {
 
@@ -34,6 +38,9 @@ class WindowMessages {
   // The alert, confirmation or prompt of the page.
   ShownAlert dialog;
   ShownAlert sheet;
+  std::unique_ptr<BToastView> toast;
+  // Declared after the toast, so it stops before the toast goes.
+  platform::TimerHandle toastTimer;
 };
 
 }  // namespace corvane

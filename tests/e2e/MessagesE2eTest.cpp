@@ -1,6 +1,8 @@
-// zodWindow's dialogs in the engine program, answered with real pointer and
-// key events: the page opens each dialog when a band of it is clicked and
-// prints every answer it receives.
+// zodWindow's messages in the engine program: dialogs answered with real
+// pointer and key events (the page opens each dialog when a band of it is
+// clicked and prints every answer it receives), toasts read back from the
+// engine's screenshots.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -205,6 +207,93 @@ TEST_F(MessagesE2eTest, AnAlertClosesWithoutAnswer) {
   ASSERT_TRUE(window->key("Return"));
   EXPECT_TRUE(pageSays("confirm 0")) << describe();
   EXPECT_EQ(said("confirm 1") + said("sheet 0") + said("prompt 0 []"), 0) << describe();
+}
+
+// One colour of a screenshot, red, green and blue.
+struct Rgb {
+  int r, g, b;
+  bool isWhite() const { return r > 240 && g > 240 && b > 240; }
+  // The toast's black at 0.6 over the white page.
+  bool isToast() const { return r < 130 && g < 130 && b < 130 && r > 80; }
+};
+
+class ToastE2eTest : public ::testing::Test {
+ protected:
+  // Runs a white page that shows one toast when it loads, and reads the
+  // picture the engine takes of its window.
+  bool screenshotOfToast(const std::string& place) {
+    fs::create_directories(widget);
+    std::ofstream(widget / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                            "<widget appId=\"30003005\" version=\"1.0.0\">\n"
+                                            "  <name>Toast e2e</name>\n"
+                                            "  <content src=\"index.html\"/>\n"
+                                            "</widget>\n";
+    std::ofstream(widget / "index.html")
+        << "<!DOCTYPE html><html><body style='margin:0;height:100vh;background:#fff'><script>"
+           "window.zodOnload = function () { zodWindow.toast('0', '"
+        << place << "', 'Toast', '0'); };</script></body></html>";
+    const fs::path shot = folder / ("toast-" + place + ".png");
+    BackgroundProgram engine(
+        {CORVANE_ENGINE_BINARY, "run", widget.string(), "--home", home.string(), "--quit-after",
+         "8", "--screenshot", shot.string()},
+        {{"CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE}, {"CORVANE_DEV_MODE", "NO"}}, folder.path());
+    if (!engine.started() || engine.waitForExit(60s) != 0) {
+      return false;
+    }
+    GError* error = nullptr;
+    GdkTexture* texture = gdk_texture_new_from_filename(shot.c_str(), &error);
+    if (texture == nullptr) {
+      g_clear_error(&error);
+      return false;
+    }
+    width = gdk_texture_get_width(texture);
+    height = gdk_texture_get_height(texture);
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
+    g_object_unref(texture);
+    return true;
+  }
+
+  // Memory order blue, green, red, alpha; the window is opaque.
+  Rgb at(int x, int y) const {
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {pixels[i + 2], pixels[i + 1], pixels[i]};
+  }
+
+  testing::TempDir folder;
+  fs::path widget = folder / "widget";
+  fs::path home = folder / "home";
+  int width = 0;
+  int height = 0;
+  std::vector<guint8> pixels;
+};
+
+// The toast box is 120 x 80 points; away from its rounded corners it shows
+// the page darkened, and around it the white page.
+TEST_F(ToastE2eTest, PlaceNineSitsInTheBottomRightCorner) {
+  ASSERT_TRUE(screenshotOfToast("9"));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 480);
+  EXPECT_TRUE(at(310, 470).isToast());
+  EXPECT_TRUE(at(210, 410).isToast());
+  EXPECT_TRUE(at(190, 470).isWhite()) << "left of the toast";
+  EXPECT_TRUE(at(310, 390).isWhite()) << "above the toast";
+  EXPECT_TRUE(at(160, 240).isWhite()) << "the middle of the page";
+}
+
+// Places outside 1 to 9 mean the centre.
+TEST_F(ToastE2eTest, PlaceTwelveSitsInTheCentre) {
+  ASSERT_TRUE(screenshotOfToast("12"));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 480);
+  EXPECT_TRUE(at(110, 215).isToast());
+  EXPECT_TRUE(at(210, 275).isToast());
+  EXPECT_TRUE(at(95, 245).isWhite()) << "left of the toast";
+  EXPECT_TRUE(at(225, 245).isWhite()) << "right of the toast";
+  EXPECT_TRUE(at(160, 195).isWhite()) << "above the toast";
+  EXPECT_TRUE(at(160, 295).isWhite()) << "below the toast";
+  EXPECT_TRUE(at(310, 470).isWhite()) << "the bottom-right corner";
 }
 
 }  // namespace
