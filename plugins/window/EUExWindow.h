@@ -37,6 +37,8 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   // duration or by closeToast.
   void toast(const std::vector<std::string>& args);
   void closeToast(const std::vector<std::string>& args = {});
+  // The engine-wide red notice over the status bar (argument 1 is the text).
+  void statusBarNotification(const std::vector<std::string>& args);
 
  private:
   // Adds the message methods to the table methodTable() builds.

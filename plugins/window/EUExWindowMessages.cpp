@@ -7,6 +7,9 @@
 
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
+#include "browser/StatusBarNotices.h"
+#include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoMainFrame.h"
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWindow.h"
 #include "platform/Platform.h"
@@ -52,6 +55,7 @@ void EUExWindow::addMessageMethods(MethodTable& table) {
   table.emplace("actionSheet", &EUExWindow::actionSheet);
   table.emplace("toast", &EUExWindow::toast);
   table.emplace("closeToast", &EUExWindow::closeToast);
+  table.emplace("statusBarNotification", &EUExWindow::statusBarNotification);
 }
 
 void EUExWindow::cleanMessages() {
@@ -155,6 +159,16 @@ void EUExWindow::toast(const std::vector<std::string>& args) {
 void EUExWindow::closeToast(const std::vector<std::string>&) {
   messages_->toastTimer.reset();
   messages_->toast.reset();
+}
+
+void EUExWindow::statusBarNotification(const std::vector<std::string>& args) {
+  auto* page = dynamic_cast<VAzazuzoView*>(meBrwView());
+  VAzazuzoMainFrame* frame = page != nullptr && page->meBrwCtrler != nullptr
+                                 ? page->meBrwCtrler->meBrwMainFrm()
+                                 : nullptr;
+  if (frame != nullptr) {
+    corvane::statusBarNotification(*frame, arg(args, 1));
+  }
 }
 
 }  // namespace corvane

@@ -213,15 +213,20 @@ TEST_F(MessagesE2eTest, AnAlertClosesWithoutAnswer) {
 struct Rgb {
   int r, g, b;
   bool isWhite() const { return r > 240 && g > 240 && b > 240; }
+  bool isRed() const { return r > 240 && g < 20 && b < 20; }
   // The toast's black at 0.6 over the white page.
   bool isToast() const { return r < 130 && g < 130 && b < 130 && r > 80; }
 };
 
 class ToastE2eTest : public ::testing::Test {
  protected:
-  // Runs a white page that shows one toast when it loads, and reads the
-  // picture the engine takes of its window.
   bool screenshotOfToast(const std::string& place) {
+    return screenshotOf("toast-" + place, "zodWindow.toast('0', '" + place + "', 'Toast', '0');");
+  }
+
+  // Runs a white page that runs `script` when it loads, and reads the
+  // picture the engine takes of its window.
+  bool screenshotOf(const std::string& name, const std::string& script) {
     fs::create_directories(widget);
     std::ofstream(widget / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                             "<widget appId=\"30003005\" version=\"1.0.0\">\n"
@@ -230,9 +235,9 @@ class ToastE2eTest : public ::testing::Test {
                                             "</widget>\n";
     std::ofstream(widget / "index.html")
         << "<!DOCTYPE html><html><body style='margin:0;height:100vh;background:#fff'><script>"
-           "window.zodOnload = function () { zodWindow.toast('0', '"
-        << place << "', 'Toast', '0'); };</script></body></html>";
-    const fs::path shot = folder / ("toast-" + place + ".png");
+           "window.zodOnload = function () { "
+        << script << " };</script></body></html>";
+    const fs::path shot = folder / (name + ".png");
     BackgroundProgram engine(
         {CORVANE_ENGINE_BINARY, "run", widget.string(), "--home", home.string(), "--quit-after",
          "8", "--screenshot", shot.string()},
@@ -294,6 +299,18 @@ TEST_F(ToastE2eTest, PlaceTwelveSitsInTheCentre) {
   EXPECT_TRUE(at(160, 195).isWhite()) << "above the toast";
   EXPECT_TRUE(at(160, 295).isWhite()) << "below the toast";
   EXPECT_TRUE(at(310, 470).isWhite()) << "the bottom-right corner";
+}
+
+// The notice lies red over the top 20 points while its 5 seconds last, and
+// its sound (silent on a machine without audio) fails nothing.
+TEST_F(ToastE2eTest, TheStatusBarNoticeIsARedStripAtTheTop) {
+  ASSERT_TRUE(screenshotOf("notice",
+                           "zodWindow.statusBarNotification('', 'Hello');"
+                           "zodWindow.statusBarNotification('', 'Queued');"));
+  ASSERT_EQ(width, 320);
+  EXPECT_TRUE(at(5, 10).isRed());
+  EXPECT_TRUE(at(315, 2).isRed());
+  EXPECT_TRUE(at(5, 25).isWhite()) << "below the strip";
 }
 
 }  // namespace
