@@ -61,8 +61,8 @@ void statusBarNotification(VAzazuzoMainFrame& frame, const std::string& text) {
     const platform::DeviceProfile& device = frame.host().platform().deviceProfile();
     const platform::Rect strip{0, 0, root->frame().width,
                                static_cast<double>(device.statusBarHeight)};
-    frame.mSBWnd = std::make_unique<BStatusBarWindow>(frame.host(), strip, text, orientation,
-                                                      device.idiom);
+    frame.mSBWnd =
+        std::make_unique<BStatusBarWindow>(frame.host(), strip, text, orientation, device.idiom);
     root->addSubview(*frame.mSBWnd);
     playNoticeSound(frame);
     setVisible(frame, true);

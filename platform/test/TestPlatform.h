@@ -7,11 +7,11 @@
 
 #include "platform/Platform.h"
 #include "platform/test/TestAlerts.h"
-#include "platform/test/TestSounds.h"
 #include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
 #include "platform/test/TestWebView.h"
 #include "platform/test/TestWindow.h"

@@ -39,6 +39,12 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   void closeToast(const std::vector<std::string>& args = {});
   // The engine-wide red notice over the status bar (argument 1 is the text).
   void statusBarNotification(const std::vector<std::string>& args);
+  // Pull-to-refresh of the calling page.
+  void setBounce(const std::vector<std::string>& args);
+  void notifyBounceEvent(const std::vector<std::string>& args);
+  void showBounceView(const std::vector<std::string>& args);
+  void hiddenBounceView(const std::vector<std::string>& args);
+  void resetBounceView(const std::vector<std::string>& args);
 
  private:
   // Adds the message methods to the table methodTable() builds.

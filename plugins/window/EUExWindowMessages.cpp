@@ -11,6 +11,7 @@
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoMainFrame.h"
 #include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoViewBounceView.h"
 #include "browser/VAzazuzoWindow.h"
 #include "platform/Platform.h"
 #include "plugins/window/EUExWindow.h"
@@ -30,6 +31,19 @@ constexpr int kCentre = 5;
 // 0 when there are none.
 long long integerValue(const std::string& text) {
   return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// An edge argument: 0 top, 1 bottom, empty meaning `fallback`; -1 otherwise.
+int edgeArgument(const std::string& text, int fallback) {
+  if (text.empty()) {
+    return fallback;
+  }
+  const long long edge = integerValue(text);
+  return edge == kBounceTop || edge == kBounceBottom ? static_cast<int>(edge) : -1;
+}
+
+VAzazuzoView* pageViewOf(PluginHost* host) {
+  return dynamic_cast<VAzazuzoView*>(host);
 }
 
 // Button titles joined by ","; an empty text is one button without a title.
@@ -56,6 +70,11 @@ void EUExWindow::addMessageMethods(MethodTable& table) {
   table.emplace("toast", &EUExWindow::toast);
   table.emplace("closeToast", &EUExWindow::closeToast);
   table.emplace("statusBarNotification", &EUExWindow::statusBarNotification);
+  table.emplace("setBounce", &EUExWindow::setBounce);
+  table.emplace("notifyBounceEvent", &EUExWindow::notifyBounceEvent);
+  table.emplace("showBounceView", &EUExWindow::showBounceView);
+  table.emplace("hiddenBounceView", &EUExWindow::hiddenBounceView);
+  table.emplace("resetBounceView", &EUExWindow::resetBounceView);
 }
 
 void EUExWindow::cleanMessages() {
@@ -163,11 +182,67 @@ void EUExWindow::closeToast(const std::vector<std::string>&) {
 
 void EUExWindow::statusBarNotification(const std::vector<std::string>& args) {
   auto* page = dynamic_cast<VAzazuzoView*>(meBrwView());
-  VAzazuzoMainFrame* frame = page != nullptr && page->meBrwCtrler != nullptr
-                                 ? page->meBrwCtrler->meBrwMainFrm()
-                                 : nullptr;
+  VAzazuzoMainFrame* frame =
+      page != nullptr && page->meBrwCtrler != nullptr ? page->meBrwCtrler->meBrwMainFrm() : nullptr;
   if (frame != nullptr) {
     corvane::statusBarNotification(*frame, arg(args, 1));
+  }
+}
+
+void EUExWindow::setBounce(const std::vector<std::string>& args) {
+  VAzazuzoView* page = pageViewOf(meBrwView());
+  const std::string& value = arg(args, 0);
+  if (page == nullptr) {
+    return;
+  }
+  if (value.empty() || integerValue(value) == 0) {
+    page->setBounce(platform::Bounces::No);
+  } else if (integerValue(value) == 1) {
+    page->setBounce(platform::Bounces::Yes);
+  }
+}
+
+void EUExWindow::notifyBounceEvent(const std::vector<std::string>& args) {
+  VAzazuzoView* page = pageViewOf(meBrwView());
+  const long long edge = integerValue(arg(args, 0));
+  if (page == nullptr || (edge != kBounceTop && edge != kBounceBottom)) {
+    return;
+  }
+  const unsigned flag = edge == kBounceTop ? kViewFlagTopBounceEvents : kViewFlagBottomBounceEvents;
+  const std::string& on = arg(args, 1);
+  if (!on.empty() && integerValue(on) == 0) {
+    page->mFlag &= ~flag;
+  } else {
+    page->mFlag |= flag;
+  }
+}
+
+void EUExWindow::showBounceView(const std::vector<std::string>& args) {
+  VAzazuzoView* page = pageViewOf(meBrwView());
+  const int edge = edgeArgument(arg(args, 0), -1);
+  if (page == nullptr || edge < 0) {
+    return;
+  }
+  const std::string& colorText = arg(args, 1);
+  const std::array<std::uint8_t, 4> color = colorText.empty()
+                                                ? std::array<std::uint8_t, 4>{226, 231, 237, 255}
+                                                : BUtility::bgColorFromNSString(colorText);
+  page->showBounceView(edge, color, static_cast<int>(integerValue(arg(args, 2))));
+}
+
+void EUExWindow::hiddenBounceView(const std::vector<std::string>& args) {
+  VAzazuzoView* page = pageViewOf(meBrwView());
+  const int edge = edgeArgument(arg(args, 0), kBounceTop);
+  if (page != nullptr && edge >= 0) {
+    page->hiddenBounceView(edge);
+  }
+}
+
+void EUExWindow::resetBounceView(const std::vector<std::string>& args) {
+  VAzazuzoView* page = pageViewOf(meBrwView());
+  const int edge = edgeArgument(arg(args, 0), kBounceTop);
+  if (page != nullptr && edge >= 0 && (page->mType == kViewMain || page->mType == kViewPopover)) {
+    page->bounceViewFinishLoadWithType(edge);
   }
 }
 

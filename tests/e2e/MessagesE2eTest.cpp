@@ -63,6 +63,18 @@ void writeWidget(const fs::path& dir) {
          "  zodWindow.cbPrompt = function (op, type, text) {"
          "    var o = JSON.parse(text); say('prompt ' + o.num + ' [' + o.value + ']'); };"
          "  zodWindow.cbActionSheet = function (op, type, index) { say('sheet ' + index); };"
+         "  zodWindow.setBounce('1');"
+         "  zodWindow.notifyBounceEvent('0', '1');"
+         "  zodWindow.showBounceView('0', '', '1');"
+         "  var gap = function () { return document.documentElement.style.transform || 'none'; };"
+         "  zodWindow.onBounceStateChange = function (edge, state) {"
+         "    say('bounce ' + edge + ',' + state);"
+         "    if (state !== 2) return;"
+         "    setTimeout(function () {"
+         "      say('loading gap ' + gap());"
+         "      zodWindow.resetBounceView('0');"
+         "      setTimeout(function () { say('after reset ' + gap()); }, 700);"
+         "    }, 700); };"
          "  say('ready'); };</script></body></html>";
 }
 
@@ -207,6 +219,32 @@ TEST_F(MessagesE2eTest, AnAlertClosesWithoutAnswer) {
   ASSERT_TRUE(window->key("Return"));
   EXPECT_TRUE(pageSays("confirm 0")) << describe();
   EXPECT_EQ(said("confirm 1") + said("sheet 0") + said("prompt 0 []"), 0) << describe();
+}
+
+// Pulling the page down past its top by 65 points reports (0,0) on the way,
+// (0,1) past the threshold and (0,2) when let go; the page then holds a
+// 60-point gap open until it calls resetBounceView.
+TEST_F(MessagesE2eTest, TheWheelPullsThePageToRefresh) {
+  ASSERT_TRUE(window->wheel(160, 400, RealInput::Wheel::Up, 8));
+  EXPECT_TRUE(pageSays("bounce 0,0")) << describe();
+  EXPECT_TRUE(pageSays("bounce 0,1")) << describe();
+  EXPECT_TRUE(pageSays("bounce 0,2")) << describe();
+  EXPECT_TRUE(pageSays("loading gap translateY(60px)")) << describe();
+  EXPECT_TRUE(pageSays("after reset none")) << describe();
+}
+
+TEST_F(MessagesE2eTest, ADragPullsThePageToRefresh) {
+  ASSERT_TRUE(window->drag(160, 320, {{160, 340}, {160, 380}, {160, 420}, {160, 470}}));
+  EXPECT_TRUE(pageSays("bounce 0,0")) << describe();
+  EXPECT_TRUE(pageSays("bounce 0,1")) << describe();
+  EXPECT_TRUE(pageSays("bounce 0,2")) << describe();
+  EXPECT_TRUE(pageSays("loading gap translateY(60px)")) << describe();
+  EXPECT_TRUE(pageSays("after reset none")) << describe();
+
+  // A short pull under the threshold springs back without loading.
+  ASSERT_TRUE(window->drag(160, 320, {{160, 340}, {160, 360}}));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(said("bounce 0,2"), 1) << describe();
 }
 
 // One colour of a screenshot, red, green and blue.

@@ -25,9 +25,9 @@ class StatusBarNoticeTest : public BrowserFixture {
   }
 
   void notify(const std::string& text) {
-    web(rootView()).requestNavigation(
-        testing::commandUrl("zodWindow", "statusBarNotification", {"", text}),
-        platform::NavigationType::Other, web(rootView()).currentUrl());
+    web(rootView())
+        .requestNavigation(testing::commandUrl("zodWindow", "statusBarNotification", {"", text}),
+                           platform::NavigationType::Other, web(rootView()).currentUrl());
     web(rootView()).finishEvaluations();
   }
 
