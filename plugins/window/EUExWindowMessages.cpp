@@ -46,6 +46,13 @@ VAzazuzoView* pageViewOf(PluginHost* host) {
   return dynamic_cast<VAzazuzoView*>(host);
 }
 
+// A window on its way out shows no more dialogs.
+bool windowIsClosing(PluginHost* host) {
+  const VAzazuzoView* page = pageViewOf(host);
+  return page != nullptr && page->meBrwWnd != nullptr &&
+         (page->meBrwWnd->mFlag & kWndFlagClosing) != 0;
+}
+
 // Button titles joined by ","; an empty text is one button without a title.
 std::vector<std::string> splitTitles(const std::string& joined) {
   std::vector<std::string> titles;
@@ -92,7 +99,7 @@ void EUExWindow::closeAlert() {
 void EUExWindow::alert(const std::vector<std::string>& args) {
   closeAlert();
   platform::AlertUi* alerts = meBrwView()->platform().alerts();
-  if (alerts == nullptr) {
+  if (alerts == nullptr || windowIsClosing(meBrwView())) {
     return;
   }
   messages_->dialog = {alerts, alerts->show(arg(args, 0), arg(args, 1), {arg(args, 2)}, nullptr)};
@@ -101,7 +108,7 @@ void EUExWindow::alert(const std::vector<std::string>& args) {
 void EUExWindow::confirm(const std::vector<std::string>& args) {
   closeAlert();
   platform::AlertUi* alerts = meBrwView()->platform().alerts();
-  if (alerts == nullptr) {
+  if (alerts == nullptr || windowIsClosing(meBrwView())) {
     return;
   }
   messages_->dialog = {
@@ -115,7 +122,7 @@ void EUExWindow::confirm(const std::vector<std::string>& args) {
 void EUExWindow::prompt(const std::vector<std::string>& args) {
   closeAlert();
   platform::AlertUi* alerts = meBrwView()->platform().alerts();
-  if (alerts == nullptr) {
+  if (alerts == nullptr || windowIsClosing(meBrwView())) {
     return;
   }
   auto answer = [this](size_t index, const std::string& text) {

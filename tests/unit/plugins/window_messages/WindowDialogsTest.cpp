@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/VAzazuzoWindow.h"
 #include "plugins/window/EUExWindow.h"
 #include "support/PluginHarness.h"
 #include "support/ScriptStringDecoder.h"
@@ -142,6 +143,21 @@ TEST_F(WindowDialogsTest, AViewThatGoesTakesItsDialogWithIt) {
   harness.call("zodWindow", "confirm", {"T", "M", "OK,Cancel"});
   harness.view.reset();
   EXPECT_FALSE(alerts().current);
+}
+
+// A window on its way out answers no more questions: nothing is shown.
+TEST_F(WindowDialogsTest, AClosingWindowShowsNoDialogs) {
+  VAzazuzoWindow window{*harness.services.viewHost, {0, 0, 320, 460}, nullptr, nullptr, "root"};
+  harness.view->meBrwWnd = &window;
+  window.mFlag |= kWndFlagClosing;
+  harness.call("zodWindow", "alert", {"T", "M", "OK"});
+  harness.call("zodWindow", "confirm", {"T", "M", "OK,Cancel"});
+  harness.call("zodWindow", "prompt", {"T", "M", "", "OK"});
+  EXPECT_FALSE(alerts().current);
+  window.mFlag &= ~kWndFlagClosing;
+  harness.call("zodWindow", "confirm", {"T", "M", "OK,Cancel"});
+  EXPECT_TRUE(alerts().current);
+  harness.view->meBrwWnd = nullptr;
 }
 
 }  // namespace
