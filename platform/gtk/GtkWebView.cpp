@@ -151,8 +151,11 @@ struct GtkWebView::Signals {
         break;
       case WEBKIT_LOAD_FINISHED: {
         self->frames_.mainDocumentEnded();
-        // Each page starts with the view's scroll settings.
-        self->sendScrollSettings(0);
+        // Each page starts with the view's scroll settings; pages of a view
+        // that never asked for them keep their plain scrolling untouched.
+        if (self->bounces_ == Bounces::Yes || self->insetTop_ != 0 || self->insetBottom_ != 0) {
+          self->sendScrollSettings(0);
+        }
         const bool failed = std::exchange(self->currentLoadFailed_, false);
         if (!failed && self->onLoadFinished) {
           self->onLoadFinished();
@@ -459,6 +462,9 @@ void GtkWebView::reloadImpl() {
 namespace corvane::platform::gtk {
 
 void GtkWebView::setBouncesImpl(Bounces bounces) {
+  if (bounces == bounces_) {
+    return;
+  }
   bounces_ = bounces;
   sendScrollSettings(0);
 }
