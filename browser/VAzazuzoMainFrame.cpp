@@ -1,6 +1,7 @@
 #include "browser/VAzazuzoMainFrame.h"
 
 #include "base/BUtility.h"
+#include "browser/BStatusBarWindow.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoController.h"

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class BStatusBarWindow;
 class VAzazuzoController;
 class VAzazuzoToolBar;
 class VAzazuzoView;
@@ -59,6 +60,9 @@ class VAzazuzoMainFrame : public BViewNode {
   // Whether the status-bar notice window is showing; the notice itself
   // belongs to the notices module.
   bool mSBWndVisible = false;
+  // The status-bar notice and its timer (browser/StatusBarNotices.h).
+  std::unique_ptr<BStatusBarWindow> mSBWnd;
+  platform::TimerHandle mSBWndTimer;
 };
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoHistoryEntry.h"
 #include "browser/VAzazuzoMainFrame.h"
+#include "browser/VAzazuzoViewBounceView.h"
 #include "browser/VAzazuzoWidgetContainer.h"
 #include "browser/VAzazuzoWindow.h"
 #include "browser/VAzazuzoWindowContainer.h"
@@ -50,6 +51,7 @@ VAzazuzoView::~VAzazuzoView() {
   manager_.reset();
   removeDelegate();
   webView_->onConsoleMessage = nullptr;
+  removeBounceViews();
   unbindWebView();
 }
 
@@ -65,6 +67,13 @@ void VAzazuzoView::installDelegate() {
   webView_->onLoadFailed = [this](const std::string& url, const std::string& message) {
     notifyPageError(url, message);
   };
+  webView_->onScroll = [this](platform::ScrollEvent event, const platform::ScrollState& state) {
+    if (event == platform::ScrollEvent::DragEnded) {
+      scrollViewDidEndDragging(state);
+    } else {
+      scrollViewDidScroll(state);
+    }
+  };
   webView_->onConsoleMessage = [this](const platform::ConsoleMessage& message) {
     if (services_.consoleSink) {
       services_.consoleSink(message);
@@ -73,6 +82,7 @@ void VAzazuzoView::installDelegate() {
 }
 
 void VAzazuzoView::removeDelegate() {
+  webView_->onScroll = nullptr;
   webView_->shouldStartLoad = nullptr;
   webView_->onLoadStarted = nullptr;
   webView_->onLoadFinished = nullptr;
@@ -376,6 +386,9 @@ void VAzazuzoView::reset() {
   mFlag = 0;
   mTopBounceState = 0;
   mBottomBounceState = 0;
+  removeBounceViews();
+  setBounce(platform::Bounces::No);
+  webView_->setContentInset(0, 0, 0);
   mAdType = 0;
   mAdDisplayTime = 0;
   mAdIntervalTime = 0;

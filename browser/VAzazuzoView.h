@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 namespace corvane {
 
 class EUExManager;
+class VAzazuzoViewBounceView;
 struct BrowserServices;
 class VAzazuzoController;
 class VAzazuzoWidgetContainer;
@@ -137,6 +140,24 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   // Told after each finished page load, once the page script has run.
   std::function<void(VAzazuzoView&)> onPageFinished;
 
+  // --- Pull-to-refresh (VAzazuzoViewBounce.cpp) -----------------------------
+  // The page's scroll view, as the web view reports it.
+  void scrollViewDidScroll(const platform::ScrollState& state);
+  void scrollViewDidEndDragging(const platform::ScrollState& state);
+  void bounceViewStartLoadWithType(int edge);
+  void bounceViewFinishLoadWithType(int edge);
+  // Lets the page be pulled past its edges.
+  void setBounce(platform::Bounces bounces) { webView_->setBounces(bounces); }
+  // Shows the bounce view of an edge, making it on first use; `color` in
+  // red, green, blue, alpha bytes.
+  void showBounceView(int edge, const std::array<std::uint8_t, 4>& color, int flags);
+  void hiddenBounceView(int edge);
+  // Drops the bounce views (the view leaves service).
+  void removeBounceViews();
+  VAzazuzoViewBounceView* bounceView(int edge) const;
+  std::unique_ptr<VAzazuzoViewBounceView> mTopBounceView;
+  std::unique_ptr<VAzazuzoViewBounceView> mBottomBounceView;
+
  private:
   void installDelegate();
   void removeDelegate();
@@ -153,6 +174,12 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   std::unique_ptr<EUExManager> manager_;
   bool keyboardListening_ = false;
   double keyboardMovedBy_ = 0;
+
+  // Pull-to-refresh.
+  void sendBounceState(int edge, int state);
+  // Places the bounce views on the screen for the page's scroll offset.
+  void placeBounceViews();
+  platform::ScrollState scroll_;
 };
 
 }  // namespace corvane

@@ -46,12 +46,26 @@ class NativeView {
 };
 
 enum class TextWeight { Regular, Bold };
+enum class TextAlignment { Left, Centre };
 
 struct LabelStyle {
   double fontSize = 17;
   TextWeight weight = TextWeight::Regular;
   std::array<double, 4> color{0, 0, 0, 1};  // red, green, blue, alpha
+  TextAlignment alignment = TextAlignment::Left;
+  // Longer text wraps onto at most this many lines, the last cut short.
+  int maxLines = 1;
 };
+
+// A plain coloured box, its corners rounded with `cornerRadius`.
+struct BoxStyle {
+  std::array<double, 4> color{0, 0, 0, 1};  // red, green, blue, alpha
+  double cornerRadius = 0;
+};
+
+// The platform's spinning activity indicator, in a colour for dark or for
+// light backgrounds.
+enum class ActivityStyle { White, Grey };
 
 // Makes the nodes of the view tree. The window's content is the root.
 class ViewFactory {
@@ -72,6 +86,11 @@ class ViewFactory {
       std::function<void(double dx, double dy)> onDrag) = 0;
   // The node that shows `webView`; it lives as long as the web view.
   virtual NativeView& viewOf(WebView& webView) = 0;
+  // A coloured box; children are drawn over it.
+  virtual std::unique_ptr<NativeView> createBox(const BoxStyle& style) = 0;
+  // An activity indicator spinning in the middle of its frame; hiding it
+  // stops it.
+  virtual std::unique_ptr<NativeView> createActivityIndicator(ActivityStyle style) = 0;
 };
 
 }  // namespace corvane::platform

@@ -39,6 +39,21 @@ struct NavigationRequest {
   NavigationType type = NavigationType::Other;
 };
 
+// Where the page's scroll view stands, in points, as pull-to-refresh reads
+// it. `offset` is the content offset: the page's own scroll position plus
+// how far the user pulled it past an edge (negative above the top, beyond
+// contentHeight - viewHeight below the bottom).
+struct ScrollState {
+  double offset = 0;
+  double contentHeight = 0;
+  double viewHeight = 0;
+  // The user is pulling (a drag, or wheel or touchpad scrolling).
+  bool dragging = false;
+};
+
+enum class ScrollEvent { Scrolled, DragEnded };
+enum class Bounces { No, Yes };
+
 // The longest a synchronous evaluation waits for its result. A page that
 // loops or blocks must not hold the engine (or its exit) for longer.
 inline constexpr std::chrono::milliseconds kSyncEvaluationLimit{2000};
@@ -88,6 +103,19 @@ class WebView {
   // A message the page wrote to its console, one line each.
   std::function<void(const ConsoleMessage& message)> onConsoleMessage;
 
+  // Pull-to-refresh. With bounces on, the user can pull the page past its
+  // top and bottom edges (only where the page is scrolled to that edge);
+  // it springs back to its content inset when let go. Kept across loads.
+  void setBounces(Bounces bounces) { setBouncesImpl(bounces); }
+  // Gaps held open above and below the content while not pulled, e.g. while
+  // a pulled page reloads its data; changes are eased over `seconds`.
+  void setContentInset(double top, double bottom, double seconds) {
+    setContentInsetImpl(top, bottom, seconds);
+  }
+  // Every change of the scroll position while bounces are on, and the end
+  // of each pull.
+  std::function<void(ScrollEvent event, const ScrollState& state)> onScroll;
+
  protected:
   WebView() = default;
 
@@ -103,6 +131,8 @@ class WebView {
   virtual void goBackImpl() = 0;
   virtual void goForwardImpl() = 0;
   virtual void reloadImpl() = 0;
+  virtual void setBouncesImpl(Bounces bounces) = 0;
+  virtual void setContentInsetImpl(double top, double bottom, double seconds) = 0;
 };
 
 }  // namespace corvane::platform

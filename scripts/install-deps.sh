@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsqlite3-dev sqlite3
   libminizip-dev zlib1g-dev zip unzip
   libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev

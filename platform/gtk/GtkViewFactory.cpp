@@ -8,6 +8,7 @@
 #include "platform/gtk/GtkImageButtonView.h"
 #include "platform/gtk/GtkNativeView.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkStyle.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace corvane::platform::gtk {
@@ -28,6 +29,11 @@ GtkWidget* pictureOf(const std::string& imagePath) {
   gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
   return picture;
 }
+
+constexpr const char* kActivityStyle = R"CSS(
+.corvane-activity-white { color: #ffffff; }
+.corvane-activity-grey { color: #808080; }
+)CSS";
 
 guint16 colourChannel(double value) {
   return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5);
@@ -65,12 +71,51 @@ std::unique_ptr<NativeView> GtkViewFactory::createLabel(const std::string& text,
                          pango_attr_foreground_alpha_new(colourChannel(style.color[3])));
   gtk_label_set_attributes(GTK_LABEL(label), attributes);
   pango_attr_list_unref(attributes);
-  // One line, left aligned and centred vertically, cut with an ellipsis when
-  // it does not fit: a phone's plain label.
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  // Centred vertically and cut with an ellipsis when it does not fit, as a
+  // phone's plain label; more lines wrap at word boundaries.
+  const bool centred = style.alignment == TextAlignment::Centre;
+  gtk_label_set_xalign(GTK_LABEL(label), centred ? 0.5F : 0.0F);
+  gtk_label_set_justify(GTK_LABEL(label), centred ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
   gtk_label_set_yalign(GTK_LABEL(label), 0.5);
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+  if (style.maxLines > 1) {
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_lines(GTK_LABEL(label), style.maxLines);
+    // Wrapping follows the frame, not the text's natural width.
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+  }
   return std::make_unique<GtkNativeView>(label);
+}
+
+std::unique_ptr<NativeView> GtkViewFactory::createBox(const BoxStyle& style) {
+  GtkWidget* area = gtk_drawing_area_new();
+  auto* kept = new BoxStyle(style);
+  gtk_drawing_area_set_draw_func(
+      GTK_DRAWING_AREA(area),
+      [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
+        const auto& box = *static_cast<const BoxStyle*>(data);
+        const double r = std::clamp(box.cornerRadius, 0.0, std::min(width, height) / 2.0);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, width - r, r, r, -G_PI / 2, 0);
+        cairo_arc(cr, width - r, height - r, r, 0, G_PI / 2);
+        cairo_arc(cr, r, height - r, r, G_PI / 2, G_PI);
+        cairo_arc(cr, r, r, r, G_PI, 3 * G_PI / 2);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, box.color[0], box.color[1], box.color[2], box.color[3]);
+        cairo_fill(cr);
+      },
+      kept, [](gpointer data) { delete static_cast<BoxStyle*>(data); });
+  return std::make_unique<GtkNativeView>(area);
+}
+
+std::unique_ptr<NativeView> GtkViewFactory::createActivityIndicator(ActivityStyle style) {
+  installStyleOnce(kActivityStyle);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_widget_add_css_class(
+      spinner, style == ActivityStyle::White ? "corvane-activity-white" : "corvane-activity-grey");
+  gtk_spinner_start(GTK_SPINNER(spinner));
+  return std::make_unique<GtkNativeView>(spinner);
 }
 
 std::unique_ptr<NativeView> GtkViewFactory::createImageButton(

@@ -22,6 +22,8 @@ class GtkViewFactory final : public ViewFactory {
   // Only web views of the GTK platform have a node; for any other view this
   // answers one shared empty container, which shows nothing.
   NativeView& viewOf(WebView& webView) override;
+  std::unique_ptr<NativeView> createBox(const BoxStyle& style) override;
+  std::unique_ptr<NativeView> createActivityIndicator(ActivityStyle style) override;
 
  private:
   GtkNativeWindow& window_;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/gtk/PageScripts.h"
+#include "platform/gtk/ScrollScript.h"
 
 namespace corvane::platform::gtk {
 namespace {
@@ -150,6 +151,11 @@ struct GtkWebView::Signals {
         break;
       case WEBKIT_LOAD_FINISHED: {
         self->frames_.mainDocumentEnded();
+        // Each page starts with the view's scroll settings; pages of a view
+        // that never asked for them keep their plain scrolling untouched.
+        if (self->bounces_ == Bounces::Yes || self->insetTop_ != 0 || self->insetBottom_ != 0) {
+          self->sendScrollSettings(0);
+        }
         const bool failed = std::exchange(self->currentLoadFailed_, false);
         if (!failed && self->onLoadFinished) {
           self->onLoadFinished();
@@ -191,6 +197,38 @@ struct GtkWebView::Signals {
   static void frameWillLoad(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     static_cast<GtkWebView*>(data)->frames_.frameWillLoad(messageText(value));
   }
+
+  static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if (!jsc_value_is_object(value)) {
+      return;
+    }
+    auto number = [value](const char* name) {
+      JSCValue* field = jsc_value_object_get_property(value, name);
+      const double result = jsc_value_is_number(field) ? jsc_value_to_double(field) : 0;
+      g_object_unref(field);
+      return result;
+    };
+    auto flag = [value](const char* name) {
+      JSCValue* field = jsc_value_object_get_property(value, name);
+      const bool result = jsc_value_to_boolean(field);
+      g_object_unref(field);
+      return result;
+    };
+    const ScrollState state{number("o"), number("h"), number("b"), flag("dragging")};
+    const bool ended = flag("ended");
+    if (self->onScroll) {
+      const std::shared_ptr<bool> alive = self->alive_;
+      self->onScroll(ended ? ScrollEvent::DragEnded : ScrollEvent::Scrolled, state);
+      if (!*alive) {
+        return;
+      }
+    }
+    // A released page eases to the gaps the engine holds open now.
+    if (ended) {
+      self->sendScrollSettings(0.2);
+    }
+  }
 };
 
 GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
@@ -210,6 +248,15 @@ GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
                    G_CALLBACK(Signals::consoleMessage), this);
   g_signal_connect(content_.get(), "script-message-received::corvaneFrameLoad",
                    G_CALLBACK(Signals::frameWillLoad), this);
+  WebKitUserScript* scroll = webkit_user_script_new(
+      std::string(pageScrollScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), scroll);
+  webkit_user_script_unref(scroll);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), kScrollHandler,
+                                                              nullptr);
+  g_signal_connect(content_.get(), "script-message-received::corvaneScroll",
+                   G_CALLBACK(Signals::scrolled), this);
 
   // A related view takes its session from the view it is related to, and
   // WebKit refuses both at once.
@@ -408,6 +455,42 @@ void GtkWebView::reloadImpl() {
     frames_.ownNavigationRequested();
   }
   webkit_web_view_reload(view_.get());
+}
+
+}  // namespace corvane::platform::gtk
+
+namespace corvane::platform::gtk {
+
+void GtkWebView::setBouncesImpl(Bounces bounces) {
+  if (bounces == bounces_) {
+    return;
+  }
+  bounces_ = bounces;
+  sendScrollSettings(0);
+}
+
+void GtkWebView::setContentInsetImpl(double top, double bottom, double seconds) {
+  // The engine repeats the inset on every scroll step while a page loads;
+  // sending it again would restart the page's easing each time.
+  if (top == insetTop_ && bottom == insetBottom_) {
+    return;
+  }
+  insetTop_ = top;
+  insetBottom_ = bottom;
+  sendScrollSettings(seconds);
+}
+
+void GtkWebView::sendScrollSettings(double seconds) {
+  // Numbers in script form whatever the locale's decimal mark.
+  auto number = [](double value) {
+    char text[G_ASCII_DTOSTR_BUF_SIZE];
+    return std::string(g_ascii_dtostr(text, sizeof text, value));
+  };
+  const std::string call = "window.__corvaneScroll&&window.__corvaneScroll.set(" +
+                           std::string(bounces_ == Bounces::Yes ? "true" : "false") + "," +
+                           number(insetTop_) + "," + number(insetBottom_) + "," + number(seconds) +
+                           ");";
+  evaluateScriptNoResultImpl(call);
 }
 
 }  // namespace corvane::platform::gtk

@@ -57,6 +57,8 @@ class GtkWebView final : public WebView {
   void goBackImpl() override;
   void goForwardImpl() override;
   void reloadImpl() override;
+  void setBouncesImpl(Bounces bounces) override;
+  void setContentInsetImpl(double top, double bottom, double seconds) override;
 
  private:
   struct Signals;
@@ -88,6 +90,11 @@ class GtkWebView final : public WebView {
   std::optional<std::string> preapprovedUrl_;
   // WebKit ends a failed load with a "finished" event as well.
   bool currentLoadFailed_ = false;
+  // Pull-to-refresh settings, handed to every page anew.
+  Bounces bounces_ = Bounces::No;
+  double insetTop_ = 0;
+  double insetBottom_ = 0;
+  void sendScrollSettings(double seconds);
   // Last, so it leaves the view tree before the widget goes.
   std::unique_ptr<GtkNativeView> node_;
 };

@@ -11,6 +11,7 @@
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
 #include "platform/test/TestWebView.h"
 #include "platform/test/TestWindow.h"
@@ -54,6 +55,7 @@ class TestPlatform final : public Platform {
   AlertUi* alerts() override { return &alertBox; }
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
+  SoundPlayer* sounds() override { return &soundBox; }
 
   // Views created so far, in creation order; entries dangle once the engine
   // destroys the view, so tests read them while the view is alive.
@@ -78,6 +80,7 @@ class TestPlatform final : public Platform {
   TestWindow mainWindow;
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree
+  TestSounds soundBox;
 
  private:
   std::vector<TestWebView*> created_;

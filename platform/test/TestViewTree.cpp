@@ -141,3 +141,19 @@ std::vector<TestViewNode*> TestViewTree::find(TestViewNode::Kind kind) {
 }
 
 }  // namespace corvane::platform::test
+
+namespace corvane::platform::test {
+
+std::unique_ptr<NativeView> TestViewTree::createBox(const BoxStyle& style) {
+  auto node = std::make_unique<TestViewNode>(TestViewNode::Kind::Box);
+  node->boxStyle = style;
+  return node;
+}
+
+std::unique_ptr<NativeView> TestViewTree::createActivityIndicator(ActivityStyle style) {
+  auto node = std::make_unique<TestViewNode>(TestViewNode::Kind::Activity);
+  node->activityStyle = style;
+  return node;
+}
+
+}  // namespace corvane::platform::test

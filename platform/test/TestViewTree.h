@@ -13,7 +13,7 @@ namespace corvane::platform::test {
 // set on it so that tests can read the screen as a list of facts.
 class TestViewNode final : public NativeView {
  public:
-  enum class Kind { Container, Image, Label, Button, Web };
+  enum class Kind { Container, Image, Label, Button, Web, Box, Activity };
 
   explicit TestViewNode(Kind nodeKind) : kind(nodeKind) {}
   ~TestViewNode() override;
@@ -48,9 +48,11 @@ class TestViewNode final : public NativeView {
   void drag(double dx, double dy);
 
   const Kind kind;
-  std::string text;       // labels
-  LabelStyle labelStyle;  // labels
-  std::string imagePath;  // pictures and buttons
+  std::string text;                                   // labels
+  LabelStyle labelStyle;                              // labels
+  std::string imagePath;                              // pictures and buttons
+  BoxStyle boxStyle;                                  // boxes
+  ActivityStyle activityStyle = ActivityStyle::Grey;  // activity indicators
   std::function<void()> onTap;
   std::function<void(double, double)> onDrag;
 
@@ -80,6 +82,8 @@ class TestViewTree final : public ViewFactory {
       const std::string& imagePath, std::function<void()> onTap,
       std::function<void(double dx, double dy)> onDrag) override;
   NativeView& viewOf(WebView& webView) override;
+  std::unique_ptr<NativeView> createBox(const BoxStyle& style) override;
+  std::unique_ptr<NativeView> createActivityIndicator(ActivityStyle style) override;
 
   TestViewNode& root() { return root_; }
   // Every node of `kind` below the root, in tree order (bottom to top).

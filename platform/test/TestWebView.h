@@ -49,6 +49,27 @@ class TestWebView final : public WebView {
   // The node that shows this view in the test view tree.
   TestViewNode& node() { return node_; }
 
+  // Plays the page's scroll view: a move to `state`, or the end of a pull.
+  void playScroll(const ScrollState& state) {
+    if (onScroll) {
+      onScroll(ScrollEvent::Scrolled, state);
+    }
+  }
+  void playDragEnd(const ScrollState& state) {
+    if (onScroll) {
+      onScroll(ScrollEvent::DragEnded, state);
+    }
+  }
+  // What the engine set last.
+  Bounces bounces = Bounces::No;
+  struct Inset {
+    double top = 0;
+    double bottom = 0;
+    double seconds = 0;
+    bool operator==(const Inset&) const = default;
+  };
+  Inset contentInset;
+
  protected:
   void loadUrlImpl(const std::string& url) override { requestedUrls_.push_back(url); }
   void loadHtmlImpl(const std::string& html, const std::string& baseUrl) override {
@@ -71,6 +92,10 @@ class TestWebView final : public WebView {
   void goBackImpl() override;
   void goForwardImpl() override;
   void reloadImpl() override { requestedUrls_.push_back(currentUrl_); }
+  void setBouncesImpl(Bounces value) override { bounces = value; }
+  void setContentInsetImpl(double top, double bottom, double seconds) override {
+    contentInset = {top, bottom, seconds};
+  }
 
  private:
   std::vector<std::string> evaluated_;

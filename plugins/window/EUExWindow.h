@@ -64,6 +64,26 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   void commitAnimition(const std::vector<std::string>& args);
 
   // --- Dialogs, toasts, status-bar notices, pull-to-refresh ------------------
+  // Dialogs: the answer goes to zodWindow.cbConfirm, cbPrompt or
+  // cbActionSheet; an alert's button answers nothing.
+  void alert(const std::vector<std::string>& args);
+  void confirm(const std::vector<std::string>& args);
+  void prompt(const std::vector<std::string>& args);
+  void actionSheet(const std::vector<std::string>& args);
+  // Takes this page's dialog off the screen without an answer.
+  void closeAlert();
+  // A toast at one of nine places of the calling window, closed after its
+  // duration or by closeToast.
+  void toast(const std::vector<std::string>& args);
+  void closeToast(const std::vector<std::string>& args = {});
+  // The engine-wide red notice over the status bar (argument 1 is the text).
+  void statusBarNotification(const std::vector<std::string>& args);
+  // Pull-to-refresh of the calling page.
+  void setBounce(const std::vector<std::string>& args);
+  void notifyBounceEvent(const std::vector<std::string>& args);
+  void showBounceView(const std::vector<std::string>& args);
+  void hiddenBounceView(const std::vector<std::string>& args);
+  void resetBounceView(const std::vector<std::string>& args);
 
  private:
   // Adds the message methods to the table methodTable() builds.

@@ -112,6 +112,13 @@ bool RealInput::click(int x, int y) const {
       {"mousemove", "--window", windowId_, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool RealInput::wheel(int x, int y, Wheel direction, int notches) const {
+  // X servers send the wheel as buttons 4 (up) and 5 (down).
+  return xdotool({"mousemove", "--window", windowId_, std::to_string(x), std::to_string(y), "click",
+                  "--repeat", std::to_string(notches), "--delay", "40",
+                  direction == Wheel::Up ? "4" : "5"});
+}
+
 bool RealInput::drag(int fromX, int fromY, const std::vector<std::pair<int, int>>& via) const {
   std::vector<std::string> args = {
       "mousemove",           "--window",  windowId_, std::to_string(fromX),
@@ -128,6 +135,10 @@ bool RealInput::key(const std::string& combination) const {
   // Without a window manager the focus is given directly; the key then
   // travels through XTest like a real key press.
   return xdotool({"windowfocus", windowId_}) && xdotool({"key", combination});
+}
+
+bool RealInput::type(const std::string& text) const {
+  return xdotool({"windowfocus", windowId_}) && xdotool({"type", "--delay", "20", text});
 }
 
 BackgroundProgram::BackgroundProgram(

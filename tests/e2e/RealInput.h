@@ -28,6 +28,12 @@ class RealInput {
   // Gives the window the keyboard focus and presses a key combination in
   // xdotool's notation, e.g. "ctrl+Left".
   bool key(const std::string& combination) const;
+  enum class Wheel { Up, Down };
+  // Turns the wheel `notches` times, one notch at a time, with the pointer
+  // at (x, y).
+  bool wheel(int x, int y, Wheel direction, int notches) const;
+  // Gives the window the keyboard focus and types `text` key by key.
+  bool type(const std::string& text) const;
 
  private:
   explicit RealInput(std::string windowId) : windowId_(std::move(windowId)) {}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace corvane::platform::gtk {
+
+// The script message handler the scroll helper posts to.
+inline constexpr const char* kScrollHandler = "corvaneScroll";
+
+// Injected at document start into the top frame: the page's scroll view as
+// pull-to-refresh needs it. WebKitGTK does not let a page scroll past its
+// edges, so the helper does it: while bounces are on, wheel and touchpad
+// scrolling or a pointer drag that goes on past the page's top (or bottom,
+// with the page scrolled to its end) moves the whole document down (or up)
+// by half the distance, opening a gap the engine's bounce view fills. Each
+// change posts {o, h, b, dragging, ended} to kScrollHandler: o the content
+// offset (scroll position plus pull), h the content height, b the view
+// height. A pull ends when the pointer is released or the wheel has been
+// still for 250 ms; then the engine answers with the settings call, and the
+// document eases back to the gap the engine holds open (its content inset).
+// The engine drives it with window.__corvaneScroll.set(bounces, insetTop,
+// insetBottom, seconds).
+std::string_view pageScrollScript();
+
+}  // namespace corvane::platform::gtk
