@@ -174,6 +174,15 @@ void VAzazuzoView::loadZODScript() {
   }
 }
 
+void VAzazuzoView::reopenAdStrip() {
+  if ((mFlag & kViewFlagShowsAd) == 0) {
+    return;
+  }
+  evaluateScript("zodWindow.openAd('" + std::to_string(mAdType) + "','" +
+                 std::to_string(mAdDisplayTime) + "','" + std::to_string(mAdIntervalTime) + "','" +
+                 std::to_string(mAdFlag) + "')");
+}
+
 VAzazuzoWidgetContainer* VAzazuzoView::brwWidgetContainer() const {
   return meBrwCtrler != nullptr ? meBrwCtrler->brwWidgetContainer() : nullptr;
 }

@@ -73,6 +73,9 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   std::string curUrl() const;
   std::optional<WidgetPlace> widgetPlace() const override;
   void loadZODScript();
+  // A page that shows an advertisement strip (flag 0x200) starts it again
+  // when its window comes back to the front.
+  void reopenAdStrip();
 
   // Page lifecycle, driven by the web view's load events.
   void notifyPageStart();

@@ -1,5 +1,7 @@
 #include "browser/VAzazuzoWidgetContainer.h"
 
+#include <algorithm>
+
 #include "browser/BAnimition.h"
 #include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoController.h"
@@ -79,13 +81,25 @@ VAzazuzoWindowContainer& VAzazuzoWidgetContainer::addWindowContainer(
 }
 
 void VAzazuzoWidgetContainer::removeWindowContainer(const std::string& appId) {
+  takeWindowContainer(appId);
+}
+
+std::unique_ptr<VAzazuzoWindowContainer> VAzazuzoWidgetContainer::takeWindowContainer(
+    const std::string& appId) {
   auto it = mBrwWndContainerDict.find(appId);
   if (it == mBrwWndContainerDict.end() || it->second.get() == meRootBrwWndContainer) {
-    return;
+    return nullptr;
   }
   std::unique_ptr<VAzazuzoWindowContainer> gone = std::move(it->second);
   mBrwWndContainerDict.erase(it);
   gone->removeFromSuperview();
+  return gone;
+}
+
+bool VAzazuzoWidgetContainer::holdsWindowContainer(const VAzazuzoWindowContainer* container) const {
+  return container != nullptr &&
+         std::any_of(mBrwWndContainerDict.begin(), mBrwWndContainerDict.end(),
+                     [&](const auto& entry) { return entry.second.get() == container; });
 }
 
 void VAzazuzoWidgetContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {

@@ -38,6 +38,11 @@ class VAzazuzoWidgetContainer : public BViewNode {
                                               std::unique_ptr<VAzazuzoWindowContainer> container);
   // Takes a widget's container off the screen and out of the map (never the root).
   void removeWindowContainer(const std::string& appId);
+  // The same, handing the container to the caller: a page of that widget
+  // that asked for its own end is still running and must outlive the call.
+  std::unique_ptr<VAzazuzoWindowContainer> takeWindowContainer(const std::string& appId);
+  // True while `container` is one of the running widgets' containers.
+  bool holdsWindowContainer(const VAzazuzoWindowContainer* container) const;
 
   void notifyLoadPageFinishOfBrwView(VAzazuzoView& view);
   void notifyLoadPageErrorOfBrwView(VAzazuzoView& view);

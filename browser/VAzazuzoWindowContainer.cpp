@@ -10,15 +10,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr const char* kStateFront =
-    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
-constexpr const char* kStateBehind =
-    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
-
-}  // namespace
-
 VAzazuzoWindowContainer::VAzazuzoWindowContainer(BViewHost& host, const platform::Rect& frame,
                                                  VAzazuzoController* ctrler, WidgetPtr widget)
     : BViewNode(host), meBrwCtrler(ctrler), mwWgt(std::move(widget)) {
@@ -132,17 +123,12 @@ void VAzazuzoWindowContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) 
     }
     BAnimition::bringInAnimated(*window, *this, window->mOpenAnimiId, window->mOpenAnimiDuration);
     if (front != nullptr && front->meBrwView) {
-      front->meBrwView->evaluateScript(kStateBehind);
+      front->meBrwView->evaluateScript(kOnStateChangeBehind);
     }
     if (window->meBrwView) {
       VAzazuzoView& main = *window->meBrwView;
-      main.evaluateScript(kStateFront);
-      if ((main.mFlag & kViewFlagShowsAd) != 0) {
-        main.evaluateScript("zodWindow.openAd('" + std::to_string(main.mAdType) + "','" +
-                            std::to_string(main.mAdDisplayTime) + "','" +
-                            std::to_string(main.mAdIntervalTime) + "','" +
-                            std::to_string(main.mAdFlag) + "')");
-      }
+      main.evaluateScript(kOnStateChangeFront);
+      main.reopenAdStrip();
     }
     if (meBrwCtrler != nullptr) {
       meBrwCtrler->finishOpeningWindow(window);

@@ -15,6 +15,12 @@ class VAzazuzoController;
 class VAzazuzoView;
 class VAzazuzoWindow;
 
+// What a window's page hears when it comes to the front or goes behind.
+inline constexpr const char* kOnStateChangeFront =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
+inline constexpr const char* kOnStateChangeBehind =
+    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
+
 // Bits of VAzazuzoWindowContainer::mFlag.
 enum WndContainerFlag : unsigned {
   kWndContainerFlagStartRequested = 0x1,  // the widget's start page was requested
