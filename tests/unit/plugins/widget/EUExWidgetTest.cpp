@@ -69,6 +69,21 @@ TEST_F(EUExWidgetTest, StartWidgetAnswersOnceByWhatItFinds) {
   EXPECT_EQ(web(pageOf(started)).evaluated().back(), kStateFront);
 }
 
+TEST_F(EUExWidgetTest, AStartPageThatFailsEndsTheStart) {
+  installSubWidget("200");
+  call(rootView(), "zodWidget", "startWidget", {"200", "0", "cb", ""});
+  VAzazuzoView& page = *widgets().containerForAppId("200")->meRootBrwWnd->meBrwView;
+  web(page).playLoadFailure(web(page).requestedUrls().back(), "missing");
+  EXPECT_FALSE(ctrler->meBrw().hasFlag(kBrwFlagStartingWidget));
+  EXPECT_EQ(widgets().containerForAppId("200"), nullptr);
+  platform.loop.runPending();
+  // The next start is answered and loads the widget anew.
+  call(rootView(), "zodWidget", "startWidget", {"200", "0", "cb", ""});
+  EXPECT_THAT(linesWith(rootView(), "cbStartWidget"), ElementsAre(startAnswer(0), startAnswer(0)));
+  VAzazuzoWindowContainer& again = loadStarted("200");
+  EXPECT_EQ(widgets().aboveWindowContainer(), &again);
+}
+
 TEST_F(EUExWidgetTest, OpenerInformationAndResultTextArriveExactly) {
   installSubWidget("200");
   const std::string info = "it's \"quoted\" \\ line\nfeed 中文 </script>";
