@@ -163,7 +163,11 @@ void EUExWidget::setOpenerFields(VAzazuzoWindowContainer& started, const Transit
                                  const std::string& resultFunction, const std::string& openerInfo) {
   started.mStartAnimiId = transition.animiId;
   started.mStartAnimiDuration = transition.seconds;
-  started.meOpenerContainer = currentContainer();
+  // A widget that starts itself again keeps the opener it had: it would
+  // otherwise answer itself when it finishes.
+  if (currentContainer() != &started) {
+    started.meOpenerContainer = currentContainer();
+  }
   started.mOpenerForRet = resultFunction;
   started.mOpenerInfo = openerInfo;
 }

@@ -158,6 +158,13 @@ TEST_F(EUExWidgetTest, StartingARunningWidgetBringsItBackWithTheNewInformation) 
   call(pageOf(second), "zodWidget", "getOpenerInfo");
   EXPECT_EQ(linesWith(pageOf(second), "cbGetOpenerInfo(").back(),
             "if(zodWidget.cbGetOpenerInfo!=null){zodWidget.cbGetOpenerInfo(0,0,'newer');}");
+
+  // A widget that starts itself again keeps its opener.
+  BUtility::setQuorelDevMode("YES");
+  call(pageOf(second), "zodWidget", "startWidget", {"200", "0", "cb3", "self"});
+  BUtility::setQuorelDevMode("NO");
+  EXPECT_EQ(second.meOpenerContainer, &third);
+  EXPECT_EQ(second.mOpenerForRet, "cb3");
 }
 
 TEST_F(EUExWidgetTest, ASubWidgetStartsOnlyItsOwnPluginWidgets) {
