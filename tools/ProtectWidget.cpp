@@ -108,15 +108,17 @@ int main(int argc, char** argv) {
       return fail("cannot write " + destination.string());
     }
     pages += protect ? 1 : 0;
+    // The widget and each plug-in widget it carries decide for themselves
+    // whether their pages are decoded.
+    if (it->path().filename() == "config.xml" &&
+        bytes->find("<obfuscation>true</obfuscation>") == std::string::npos) {
+      std::cerr << "corvane protect: note: " << relative.string()
+                << " does not say <obfuscation>true</obfuscation>; the engine shows that "
+                   "widget's protected pages only once it does\n";
+    }
   }
   if (error) {
     return fail("cannot list " + source.string() + ": " + error.message());
-  }
-  const auto config = readFile(source / "config.xml").value_or("");
-  if (config.find("<obfuscation>true</obfuscation>") == std::string::npos) {
-    std::cerr << "corvane protect: note: config.xml does not say "
-                 "<obfuscation>true</obfuscation>; the engine will show the protected pages "
-                 "only once it does\n";
   }
   std::cout << "protected " << pages << " page" << (pages == 1 ? "" : "s") << " into "
             << target.string() << "\n";
