@@ -27,6 +27,7 @@ VAzazuzoWidgetContainer::VAzazuzoWidgetContainer(BViewHost& host, const platform
 
 VAzazuzoWidgetContainer::~VAzazuzoWidgetContainer() {
   destroying_ = true;
+  retired_.clear();
   meRootBrwWndContainer = nullptr;
   mBrwWndContainerDict.clear();
   mReUseBrwViewArray.clear();
@@ -94,6 +95,20 @@ std::unique_ptr<VAzazuzoWindowContainer> VAzazuzoWidgetContainer::takeWindowCont
   mBrwWndContainerDict.erase(it);
   gone->removeFromSuperview();
   return gone;
+}
+
+bool VAzazuzoWidgetContainer::retireWindowContainer(const std::string& appId) {
+  std::unique_ptr<VAzazuzoWindowContainer> gone = takeWindowContainer(appId);
+  if (!gone) {
+    return false;
+  }
+  retired_.push_back(std::move(gone));
+  host().mainLoop().post([self = std::weak_ptr<VAzazuzoWidgetContainer*>(self_)] {
+    if (auto container = self.lock()) {
+      (*container)->retired_.clear();
+    }
+  });
+  return true;
 }
 
 bool VAzazuzoWidgetContainer::holdsWindowContainer(const VAzazuzoWindowContainer* container) const {

@@ -8,7 +8,6 @@
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWidgetContainer.h"
 #include "browser/VAzazuzoWindow.h"
-#include "platform/Platform.h"
 
 namespace corvane {
 
@@ -160,10 +159,7 @@ void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
     // end on the next turn of the main loop, once this event is handled.
     meBrwCtrler->meBrw().clearFlag(kBrwFlagStartingWidget);
     if (VAzazuzoWidgetContainer* widgets = meBrwCtrler->brwWidgetContainer()) {
-      std::shared_ptr<VAzazuzoWindowContainer> gone = widgets->takeWindowContainer(appId);
-      if (gone) {
-        view.platform().mainLoop().post([gone] {});
-      }
+      widgets->retireWindowContainer(appId);
     }
   }
 }

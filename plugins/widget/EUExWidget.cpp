@@ -1,5 +1,6 @@
 #include "plugins/widget/EUExWidget.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/BUtility.h"
@@ -139,7 +140,7 @@ void EUExWidget::startWidget(const std::vector<std::string>& args) {
   Transition transition;
   transition.animiId = std::atoi(arg(args, 1).c_str());
   if (args.size() > 4 && !args[4].empty()) {
-    transition.seconds = std::atoi(args[4].c_str()) / 1000.0;
+    transition.seconds = std::max(0, std::atoi(args[4].c_str())) / 1000.0;
   }
   const WidgetPtr record = getStartWgtByAppId(appId);
   if (!record) {
@@ -242,12 +243,9 @@ void EUExWidget::finishWidget(const std::vector<std::string>& args) {
   }
   // The finished widget's pages, this one among them, end on the next turn
   // of the main loop: this call is still running in one of them.
-  std::shared_ptr<VAzazuzoWindowContainer> gone =
-      widgets->takeWindowContainer(appIdOf(current->mwWgt));
-  if (!gone) {
+  if (!widgets->retireWindowContainer(appIdOf(current->mwWgt))) {
     return;
   }
-  page()->platform().mainLoop().post([gone] {});
   VAzazuzoToolBar* bar =
       ctrler->meBrwMainFrm() != nullptr ? ctrler->meBrwMainFrm()->meBrwToolBar.get() : nullptr;
   VAzazuzoWindowContainer* now = widgets->aboveWindowContainer();
