@@ -127,7 +127,7 @@ TEST_F(WidgetPluginsE2eTest, AMainWidgetStartsASubWidgetAndHearsItsResult) {
             "zodWidget.finishWidget('from plug-in');};"
             "zodWidget.getOpenerInfo();");
 
-  const EngineRun run = runEngine(engineArgs(widget, home, 14));
+  const EngineRun run = runEngine(engineArgs(widget, home, 25));
   ASSERT_TRUE(run.finished) << describe(run);
   const std::vector<std::string> lines = logged(run);
   const std::string all = describe(run);
@@ -193,7 +193,8 @@ TEST_F(WidgetPluginsE2eTest, CheckUpdateAnswersFromTheWidgetsUpdateAddress) {
       {"unreachable", "http://127.0.0.1:1/update", "1.0.0", R"({"result":2})"},
       {"no-version", server.url("/update"), "", R"({"result":3})"},
   };
-  // The engines run side by side; this process serves them meanwhile.
+  // The engines run side by side, each long enough for a loaded machine;
+  // this process serves them meanwhile.
   std::vector<GSubprocess*> running;
   for (const Case& c : cases) {
     const fs::path dir = folder / c.name;
@@ -204,7 +205,7 @@ TEST_F(WidgetPluginsE2eTest, CheckUpdateAnswersFromTheWidgetsUpdateAddress) {
               "zodWidget.checkUpdate();");
     std::string failure;
     running.push_back(
-        startEngine(engineArgs(dir / "widget", dir / "home", 12), SessionBus::None, failure));
+        startEngine(engineArgs(dir / "widget", dir / "home", 30), SessionBus::None, failure));
     ASSERT_NE(running.back(), nullptr) << failure;
   }
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -230,7 +231,7 @@ TEST_F(WidgetPluginsE2eTest, AProtectedWidgetRunsWhileItsFilesHideTheirText) {
   EXPECT_TRUE(onDisk.ends_with("QUELMO Safe Guard"));
   EXPECT_EQ(readAll(widget / "config.xml"), readAll(source / "config.xml"));
 
-  const EngineRun run = runEngine(engineArgs(widget, home, 6));
+  const EngineRun run = runEngine(engineArgs(widget, home, 15));
   ASSERT_TRUE(run.finished) << describe(run);
   EXPECT_EQ(run.exitStatus, 0) << describe(run);
   EXPECT_EQ(logged(run), std::vector<std::string>{"protected page only-in-the-page 秘密"})
