@@ -11,6 +11,7 @@
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWindowContainer.h"
 #include "platform/Platform.h"
+#include "widget/FileEncrypt.h"
 #include "widget/WWidgetMgr.h"
 
 namespace corvane {
@@ -76,6 +77,12 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   // server; both before the first page is built.
   bundleInfo_ = BundleInfo::read(folders_.bundle);
   services_.bundleInfo = [this](const std::string& key) { return bundleInfo_.value(key); };
+  // Protected widget pages open with this build's cipher settings.
+  FileEncrypt::setPageCipher(PageCipher::fromSettings(
+      bundleInfo_.value("page_key").value_or(""), bundleInfo_.value("page_state").value_or("")));
+  services_.decryptWithPath = [](const std::string& url) {
+    return FileEncrypt().decryptWithPath(url, std::nullopt);
+  };
 
   meBrwCtrler_ = std::make_unique<VAzazuzoController>(services_, platform_.window());
   mwWgtMgr_ = std::make_unique<WWidgetMgr>();

@@ -3,6 +3,7 @@
 #include "base/BUtility.h"
 #include "browser/BAnimition.h"
 #include "browser/BrowserServices.h"
+#include "browser/ExitConfirmation.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoMainFrame.h"
 #include "browser/VAzazuzoView.h"
@@ -117,16 +118,7 @@ void VAzazuzoToolBar::transformScreen() {
 void VAzazuzoToolBar::askToQuit() {
   // Quitting takes the application's own termination path, which tells the
   // front page and empties the temporary folder once.
-  std::function<void()> quit = eBrwCtrler->services().terminateApplication;
-  platform::AlertUi* alerts = host().platform().alerts();
-  if (!quit || alerts == nullptr) {
-    return;
-  }
-  alerts->show(kExitTitle, kExitMessage, {kExitButton, kCancelButton}, [quit](size_t index) {
-    if (index == kExitButtonIndex) {
-      quit();
-    }
-  });
+  askToQuitApplication(host().platform(), eBrwCtrler->services().terminateApplication);
 }
 
 void VAzazuzoToolBar::finishWgt() {

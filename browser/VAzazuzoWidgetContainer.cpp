@@ -1,5 +1,7 @@
 #include "browser/VAzazuzoWidgetContainer.h"
 
+#include <algorithm>
+
 #include "browser/BAnimition.h"
 #include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoController.h"
@@ -25,6 +27,7 @@ VAzazuzoWidgetContainer::VAzazuzoWidgetContainer(BViewHost& host, const platform
 
 VAzazuzoWidgetContainer::~VAzazuzoWidgetContainer() {
   destroying_ = true;
+  retired_.clear();
   meRootBrwWndContainer = nullptr;
   mBrwWndContainerDict.clear();
   mReUseBrwViewArray.clear();
@@ -79,13 +82,39 @@ VAzazuzoWindowContainer& VAzazuzoWidgetContainer::addWindowContainer(
 }
 
 void VAzazuzoWidgetContainer::removeWindowContainer(const std::string& appId) {
+  takeWindowContainer(appId);
+}
+
+std::unique_ptr<VAzazuzoWindowContainer> VAzazuzoWidgetContainer::takeWindowContainer(
+    const std::string& appId) {
   auto it = mBrwWndContainerDict.find(appId);
   if (it == mBrwWndContainerDict.end() || it->second.get() == meRootBrwWndContainer) {
-    return;
+    return nullptr;
   }
   std::unique_ptr<VAzazuzoWindowContainer> gone = std::move(it->second);
   mBrwWndContainerDict.erase(it);
   gone->removeFromSuperview();
+  return gone;
+}
+
+bool VAzazuzoWidgetContainer::retireWindowContainer(const std::string& appId) {
+  std::unique_ptr<VAzazuzoWindowContainer> gone = takeWindowContainer(appId);
+  if (!gone) {
+    return false;
+  }
+  retired_.push_back(std::move(gone));
+  host().mainLoop().post([self = std::weak_ptr<VAzazuzoWidgetContainer*>(self_)] {
+    if (auto container = self.lock()) {
+      (*container)->retired_.clear();
+    }
+  });
+  return true;
+}
+
+bool VAzazuzoWidgetContainer::holdsWindowContainer(const VAzazuzoWindowContainer* container) const {
+  return container != nullptr &&
+         std::any_of(mBrwWndContainerDict.begin(), mBrwWndContainerDict.end(),
+                     [&](const auto& entry) { return entry.second.get() == container; });
 }
 
 void VAzazuzoWidgetContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {

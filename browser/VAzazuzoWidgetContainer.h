@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/BViewNode.h"
 #include "widget/WWidget.h"
@@ -38,6 +39,14 @@ class VAzazuzoWidgetContainer : public BViewNode {
                                               std::unique_ptr<VAzazuzoWindowContainer> container);
   // Takes a widget's container off the screen and out of the map (never the root).
   void removeWindowContainer(const std::string& appId);
+  // The same, handing the container to the caller.
+  std::unique_ptr<VAzazuzoWindowContainer> takeWindowContainer(const std::string& appId);
+  // The same for a widget whose own page is still running (the call that
+  // ends it): the container goes on the next turn of the main loop, or with
+  // this container, whichever comes first. False when there was none.
+  bool retireWindowContainer(const std::string& appId);
+  // True while `container` is one of the running widgets' containers.
+  bool holdsWindowContainer(const VAzazuzoWindowContainer* container) const;
 
   void notifyLoadPageFinishOfBrwView(VAzazuzoView& view);
   void notifyLoadPageErrorOfBrwView(VAzazuzoView& view);
@@ -48,6 +57,11 @@ class VAzazuzoWidgetContainer : public BViewNode {
 
  private:
   std::deque<std::unique_ptr<VAzazuzoView>> mReUseBrwViewArray;
+  // Containers taken out of service, waiting for the main loop's next turn.
+  std::vector<std::unique_ptr<VAzazuzoWindowContainer>> retired_;
+  // Lets the posted clean-up find this container while it exists.
+  std::shared_ptr<VAzazuzoWidgetContainer*> self_ =
+      std::make_shared<VAzazuzoWidgetContainer*>(this);
   // While this container goes, views that leave service are not pooled.
   bool destroying_ = false;
 };

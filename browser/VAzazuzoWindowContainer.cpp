@@ -6,6 +6,7 @@
 #include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWidgetContainer.h"
 #include "browser/VAzazuzoWindow.h"
 
 namespace corvane {
@@ -160,11 +161,22 @@ void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
   if (meBrwCtrler != nullptr) {
     meBrwCtrler->finishOpeningWindow(window);
   }
+  const std::string appId = mwWgt && mwWgt->appId ? *mwWgt->appId : "";
   if (superview() == nullptr && meBrwCtrler != nullptr && meBrwCtrler->hideStartWidgetLoading) {
     // The widget's start page failed: its container stays unshown.
-    meBrwCtrler->hideStartWidgetLoading(2, mwWgt && mwWgt->appId ? *mwWgt->appId : "");
+    meBrwCtrler->hideStartWidgetLoading(2, appId);
   }
   window->notifyLoadPageErrorOfBrwView(view);
+  if (superview() == nullptr && window == meRootBrwWnd && meBrwCtrler != nullptr &&
+      (mFlag & kWndContainerFlagStartRequested) != 0) {
+    // The start is over: later starts are not refused for ever, and the
+    // widget is forgotten so that the next start loads it anew. Its pages
+    // end on the next turn of the main loop, once this event is handled.
+    meBrwCtrler->meBrw().clearFlag(kBrwFlagStartingWidget);
+    if (VAzazuzoWidgetContainer* widgets = meBrwCtrler->brwWidgetContainer()) {
+      widgets->retireWindowContainer(appId);
+    }
+  }
 }
 
 }  // namespace corvane

@@ -43,6 +43,10 @@ class Platform {
   // `done`, when given, is called on the main loop once the system answered.
   virtual void openExternalUri(const std::string& uri, UriOpened done) = 0;
   void openExternalUri(const std::string& uri) { openExternalUri(uri, nullptr); }
+  // Removes every cached response of the shared web session, from disk and
+  // from memory. Cookies, storage and the pages' data stay. A platform
+  // without a web cache has nothing to clear.
+  virtual void clearWebCaches() {}
 
   // The view tree of the window. Null where the platform has none yet;
   // the engine then places web views with window() alone.

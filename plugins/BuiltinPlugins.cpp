@@ -2,8 +2,10 @@
 
 #include "bridge/PluginRegistry.h"
 #include "plugins/clipboard/EUExClipboard.h"
+#include "plugins/corvane/EUExCorvane.h"
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/widget/EUExWidget.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/zip/EUExZip.h"
 
@@ -16,6 +18,8 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExZip>("EUExZip");
   registry.registerClass<EUExClipboard>("EUExClipboard");
   registry.registerClass<EUExWindow>("EUExWindow");
+  registry.registerClass<EUExWidget>("EUExWidget");
+  registry.registerClass<EUExCorvane>("EUExCorvane");
 }
 
 }  // namespace corvane

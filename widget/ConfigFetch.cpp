@@ -34,9 +34,13 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
   return length;
 }
 
+int stopWhenAsked(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::stop_token*>(userData)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
-std::optional<std::string> fetchHttpSynchronously(const std::string& url) {
+std::optional<HttpReply> fetchHttpReply(const std::string& url, std::stop_token stop) {
   CurlPtr curl(curl_easy_init());
   if (!curl) {
     return std::nullopt;
@@ -50,16 +54,29 @@ std::optional<std::string> fetchHttpSynchronously(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  // Whoever waits for this thread can end the transfer at once.
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stopWhenAsked);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
   if (curl_easy_perform(handle) != CURLE_OK || body.tooLarge) {
     return std::nullopt;
   }
-  return std::move(body.bytes);
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return HttpReply{status, std::move(body.bytes)};
+}
+
+std::optional<std::string> fetchHttpSynchronously(const std::string& url) {
+  auto reply = fetchHttpReply(url);
+  if (!reply || reply->status >= 400) {
+    return std::nullopt;
+  }
+  return std::move(reply->body);
 }
 
 }  // namespace corvane

@@ -124,7 +124,11 @@ WidgetPtr dictToWgt(const ConfigDict& d, const std::optional<std::string>& devic
         joinPath(widget->widgetPath,
                  contentSource == "#" ? std::optional<std::string>("index.html") : contentSource);
   }
-  widget->iconPath = joinPath(widget->widgetPath, nestedTextEntry(d, "icon", "src"));
+  // A widget without an icon has none, rather than a path to a file named
+  // "(null)" that pages would be told about.
+  if (const auto icon = nestedTextEntry(d, "icon", "src")) {
+    widget->iconPath = joinPath(widget->widgetPath, icon);
+  }
 
   widget->obfuscation = textEntry(d, "obfuscation") == "true" ? 1 : 0;
   if (const auto type = integerEntry(d, "wgtType")) {

@@ -103,6 +103,19 @@ void GtkPlatform::openExternalUri(const std::string& uri, UriOpened done) {
   }
 }
 
+void GtkPlatform::clearWebCaches() {
+  WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(session_.get());
+  if (data == nullptr) {
+    return;
+  }
+  // Both caches of every site, whatever their age (0 means all of them).
+  webkit_website_data_manager_clear(
+      data,
+      static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                          WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
+      0, nullptr, nullptr, nullptr);
+}
+
 void GtkPlatform::setInspectorEnabled(bool enabled) {
   webkit_settings_set_enable_developer_extras(webSettings_.get(), enabled);
 }

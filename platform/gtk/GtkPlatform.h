@@ -56,6 +56,7 @@ class GtkPlatform final : public Platform {
   NativeWindow& window() override { return window_; }
   using Platform::openExternalUri;
   void openExternalUri(const std::string& uri, UriOpened done) override;
+  void clearWebCaches() override;
   Clipboard* clipboard() override { return &clipboard_; }
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }

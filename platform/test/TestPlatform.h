@@ -50,6 +50,7 @@ class TestPlatform final : public Platform {
   using Platform::openExternalUri;
   // Records the address; answers through the loop with `externalUriFailure`.
   void openExternalUri(const std::string& uri, UriOpened done) override;
+  void clearWebCaches() override { ++webCacheClears; }
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
@@ -73,6 +74,8 @@ class TestPlatform final : public Platform {
   std::vector<std::string> openedExternally;
   // Set to play a system with no handler for the addresses handed to it.
   std::optional<std::string> externalUriFailure;
+  // How often the web caches were cleared.
+  int webCacheClears = 0;
   TestClipboard pasteboard;
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser

@@ -37,6 +37,10 @@ std::string LocalHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+void LocalHttpServer::serveStatus(const std::string& path, unsigned status) {
+  replies_[path] = Reply{"", "text/plain", status};
+}
+
 void LocalHttpServer::handle(SoupServer*, void* message, const char* path, void*, void* self) {
   auto* server = static_cast<LocalHttpServer*>(self);
   auto* reply = static_cast<SoupServerMessage*>(message);
@@ -45,7 +49,7 @@ void LocalHttpServer::handle(SoupServer*, void* message, const char* path, void*
     soup_server_message_set_status(reply, 404, nullptr);
     return;
   }
-  soup_server_message_set_status(reply, 200, nullptr);
+  soup_server_message_set_status(reply, it->second.status, nullptr);
   soup_server_message_set_response(reply, it->second.contentType.c_str(), SOUP_MEMORY_COPY,
                                    it->second.body.data(), it->second.body.size());
 }

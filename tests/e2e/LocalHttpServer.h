@@ -19,6 +19,8 @@ class LocalHttpServer {
   // Serves `body` with `contentType` at `path` (e.g. "/page.html").
   void serve(const std::string& path, const std::string& body,
              const std::string& contentType = "text/html; charset=utf-8");
+  // Answers `path` with `status` and an empty body.
+  void serveStatus(const std::string& path, unsigned status);
   // "http://127.0.0.1:<port>" followed by `path`.
   std::string url(const std::string& path) const;
 
@@ -26,6 +28,7 @@ class LocalHttpServer {
   struct Reply {
     std::string body;
     std::string contentType;
+    unsigned status = 200;
   };
   static void handle(SoupServer*, void* message, const char* path, void*, void* self);
 

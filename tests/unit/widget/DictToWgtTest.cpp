@@ -73,7 +73,7 @@ TEST(DictToWgt, MissingEntriesLeaveTheDefaults) {
   EXPECT_EQ(widget->wgtType, 0);
   // Without a content source there is no loadable start page.
   EXPECT_EQ(widget->indexUrl, "widget/(null)");
-  EXPECT_EQ(widget->iconPath, "widget/(null)");
+  EXPECT_EQ(widget->iconPath, std::nullopt);
   EXPECT_TRUE(widget->getMySpaceStatus());
   EXPECT_FALSE(widget->getMoreWgtsStatus());
 }

@@ -1,0 +1,22 @@
+#include "browser/ExitConfirmation.h"
+
+#include "browser/VAzazuzoToolBar.h"
+#include "platform/Platform.h"
+
+namespace corvane {
+
+void askToQuitApplication(platform::Platform& platform, const std::function<void()>& quit) {
+  platform::AlertUi* alerts = platform.alerts();
+  if (!quit || alerts == nullptr) {
+    return;
+  }
+  alerts->show(VAzazuzoToolBar::kExitTitle, VAzazuzoToolBar::kExitMessage,
+               {VAzazuzoToolBar::kExitButton, VAzazuzoToolBar::kCancelButton},
+               [quit](size_t index) {
+                 if (index == VAzazuzoToolBar::kExitButtonIndex) {
+                   quit();
+                 }
+               });
+}
+
+}  // namespace corvane
