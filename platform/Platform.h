@@ -15,6 +15,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
+#include "platform/Sockets.h"
 #include "platform/WebView.h"
 
 namespace corvane::platform {
@@ -57,6 +58,7 @@ class Platform {
   virtual Clipboard* clipboard() { return nullptr; }
   virtual FileExplorerUi* fileExplorer() { return nullptr; }
   virtual AlertUi* alerts() { return nullptr; }
+  virtual Sockets* sockets() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -4,6 +4,7 @@
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/zip/EUExZip.h"
 
@@ -16,6 +17,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExZip>("EUExZip");
   registry.registerClass<EUExClipboard>("EUExClipboard");
   registry.registerClass<EUExWindow>("EUExWindow");
+  registry.registerClass<EUExSocketMgr>("EUExSocketMgr");
 }
 
 }  // namespace corvane

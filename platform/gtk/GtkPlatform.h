@@ -6,6 +6,7 @@
 
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
+#include "platform/gio/GioSockets.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkAlert.h"
 #include "platform/gtk/GtkClipboard.h"
@@ -59,6 +60,7 @@ class GtkPlatform final : public Platform {
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
   AlertUi* alerts() override { return &alerts_; }
+  Sockets* sockets() override { return &sockets_; }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
@@ -93,6 +95,7 @@ class GtkPlatform final : public Platform {
   int orientation_ = 1;
   GtkFileExplorer fileExplorer_{window_, profile_.statusBarHeight};
   GtkAlert alerts_{window_};
+  gio::GioSockets sockets_;
 };
 
 }  // namespace corvane::platform::gtk

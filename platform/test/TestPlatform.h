@@ -52,6 +52,7 @@ class TestPlatform final : public Platform {
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
+  Sockets* sockets() override { return socketLayer; }
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
 
@@ -78,6 +79,9 @@ class TestPlatform final : public Platform {
   TestWindow mainWindow;
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree
+  // Tests of socket plugins put real sockets here; null plays a platform
+  // without any.
+  Sockets* socketLayer = nullptr;
 
  private:
   std::vector<TestWebView*> created_;
