@@ -3,6 +3,7 @@
 #include "bridge/PluginRegistry.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/database/EUExDataBaseMgr.h"
+#include "plugins/device/EUExDevice.h"
 #include "plugins/filemgr/EUExFileMgr.h"
 #include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/window/EUExWindow.h"
@@ -18,6 +19,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExClipboard>("EUExClipboard");
   registry.registerClass<EUExWindow>("EUExWindow");
   registry.registerClass<EUExSocketMgr>("EUExSocketMgr");
+  registry.registerClass<EUExDevice>("EUExDevice");
 }
 
 }  // namespace corvane

@@ -29,7 +29,9 @@ class MemorySettingsStore final : public SettingsStore {
 class TestReachability final : public Reachability {
  public:
   bool isConnected() const override { return connected; }
+  NetworkPath path() const override { return connected ? link : NetworkPath::None; }
   bool connected = true;
+  NetworkPath link = NetworkPath::Wifi;  // the link while connected
 };
 
 // The deterministic platform of the unit tests. Web views it creates stay
