@@ -44,6 +44,22 @@ class Platform {
   virtual void openExternalUri(const std::string& uri, UriOpened done) = 0;
   void openExternalUri(const std::string& uri) { openExternalUri(uri, nullptr); }
 
+  // A mail for the system's mail program to open in its composer, with a
+  // file attached (which an address cannot carry).
+  struct MailDraft {
+    std::string to;
+    std::string subject;
+    std::string body;
+    std::string attachmentPath;
+  };
+  // Opens the draft in the user's mail program; `done` as for
+  // openExternalUri.
+  virtual void composeMail(const MailDraft&, UriOpened done) {
+    if (done) {
+      mainLoop().post([done = std::move(done)] { done("no mail program"); });
+    }
+  }
+
   // The view tree of the window. Null where the platform has none yet;
   // the engine then places web views with window() alone.
   virtual ViewFactory* views() { return nullptr; }

@@ -56,6 +56,8 @@ class GtkPlatform final : public Platform {
   NativeWindow& window() override { return window_; }
   using Platform::openExternalUri;
   void openExternalUri(const std::string& uri, UriOpened done) override;
+  // Runs xdg-email with the draft, without waiting for it on the main loop.
+  void composeMail(const MailDraft& draft, UriOpened done) override;
   Clipboard* clipboard() override { return &clipboard_; }
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }

@@ -51,6 +51,8 @@ class TestPlatform final : public Platform {
   using Platform::openExternalUri;
   // Records the address; answers through the loop with `externalUriFailure`.
   void openExternalUri(const std::string& uri, UriOpened done) override;
+  // Records the draft; answers like openExternalUri.
+  void composeMail(const MailDraft& draft, UriOpened done) override;
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
@@ -72,6 +74,7 @@ class TestPlatform final : public Platform {
   TestReachability network;
   DeviceProfile profile;
   std::vector<std::string> openedExternally;
+  std::vector<MailDraft> composedMails;
   // Set to play a system with no handler for the addresses handed to it.
   std::optional<std::string> externalUriFailure;
   TestClipboard pasteboard;
