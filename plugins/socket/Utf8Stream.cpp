@@ -50,8 +50,14 @@ size_t validPrefix(std::string_view bytes, size_t at, const Lead& lead) {
 }  // namespace
 
 std::string Utf8Stream::take(std::string_view bytes) {
-  pending_.append(bytes);
-  const std::string_view data = pending_;
+  // Most blocks start on a character boundary: they are read in place,
+  // and only a block that completes a split character is copied.
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = std::move(pending_) + std::string(bytes);
+    pending_.clear();
+  }
+  const std::string_view data = joined.empty() ? bytes : std::string_view(joined);
   std::string text;
   text.reserve(data.size());
   size_t at = 0;
@@ -80,7 +86,7 @@ std::string Utf8Stream::take(std::string_view bytes) {
     }
     at += valid;
   }
-  pending_.erase(0, at);
+  pending_.assign(data.substr(at));
   return text;
 }
 
