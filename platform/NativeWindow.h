@@ -30,6 +30,9 @@ class NativeWindow {
   virtual void present() = 0;
   // Writes a PNG of what the window shows now; false on failure.
   virtual bool saveScreenshot(const std::string& pngPath) = 0;
+  // Shakes the window's content briefly, as the phone vibrates: the
+  // desktop's stand-in for one pulse of the vibration motor.
+  virtual void shake() {}
 };
 
 }  // namespace corvane::platform

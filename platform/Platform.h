@@ -16,6 +16,7 @@
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Sockets.h"
 #include "platform/WebView.h"
 
 namespace corvane::platform {
@@ -48,6 +49,22 @@ class Platform {
   // without a web cache has nothing to clear.
   virtual void clearWebCaches() {}
 
+  // A mail for the system's mail program to open in its composer, with a
+  // file attached (which an address cannot carry).
+  struct MailDraft {
+    std::string to;
+    std::string subject;
+    std::string body;
+    std::string attachmentPath;
+  };
+  // Opens the draft in the user's mail program; `done` as for
+  // openExternalUri.
+  virtual void composeMail(const MailDraft&, UriOpened done) {
+    if (done) {
+      mainLoop().post([done = std::move(done)] { done("no mail program"); });
+    }
+  }
+
   // The view tree of the window. Null where the platform has none yet;
   // the engine then places web views with window() alone.
   virtual ViewFactory* views() { return nullptr; }
@@ -63,6 +80,7 @@ class Platform {
   virtual FileExplorerUi* fileExplorer() { return nullptr; }
   virtual AlertUi* alerts() { return nullptr; }
   virtual SoundPlayer* sounds() { return nullptr; }
+  virtual Sockets* sockets() { return nullptr; }
 };
 
 }  // namespace corvane::platform

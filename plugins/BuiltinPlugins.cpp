@@ -1,11 +1,16 @@
 #include "plugins/BuiltinPlugins.h"
 
 #include "bridge/PluginRegistry.h"
+#include "plugins/call/EUExCall.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/corvane/EUExCorvane.h"
 #include "plugins/database/EUExDataBaseMgr.h"
+#include "plugins/device/EUExDevice.h"
+#include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
 #include "plugins/widget/EUExWidget.h"
+#include "plugins/sms/EUExSMS.h"
+#include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/zip/EUExZip.h"
 
@@ -20,6 +25,11 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExWindow>("EUExWindow");
   registry.registerClass<EUExWidget>("EUExWidget");
   registry.registerClass<EUExCorvane>("EUExCorvane");
+  registry.registerClass<EUExSocketMgr>("EUExSocketMgr");
+  registry.registerClass<EUExDevice>("EUExDevice");
+  registry.registerClass<EUExCall>("EUExCall");
+  registry.registerClass<EUExSMS>("EUExSMS");
+  registry.registerClass<EUExEmail>("EUExEmail");
 }
 
 }  // namespace corvane

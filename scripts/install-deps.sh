@@ -12,6 +12,7 @@ PACKAGES=(
   libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei xdotool
+  xdg-utils
   clang-format python3
 )
 

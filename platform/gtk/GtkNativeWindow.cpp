@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkNativeWindow.h"
 
+#include <cmath>
+
 #include <gtk/gtk.h>
 
 #include "base/DebugLog.h"
@@ -36,6 +38,8 @@ struct GtkNativeWindow::Signals {
     auto* self = static_cast<GtkNativeWindow*>(data);
     self->fixed_ = nullptr;
     self->clip_ = nullptr;
+    // The content's tick callbacks end with it.
+    self->shakeTick_ = 0;
     self->window_.reset();
   }
 };
@@ -47,6 +51,7 @@ GtkNativeWindow::GtkNativeWindow(std::string title, int width, int height)
       root_([this] { return container(); }, [this] { return bounds(); }) {}
 
 GtkNativeWindow::~GtkNativeWindow() {
+  stopShaking();
   if (window_) {
     GtkWindow* window = window_.get();
     g_signal_handlers_disconnect_by_data(window, this);
@@ -92,6 +97,44 @@ void GtkNativeWindow::setSize(int width, int height) {
     gtk_widget_set_size_request(clip_, width_, height_);
     gtk_window_set_default_size(window_.get(), width_, height_);
   }
+}
+
+void GtkNativeWindow::shake() {
+  ensureWindow();
+  ++shakesStarted_;
+  if (shakeTick_ != 0 || !gtk_widget_get_mapped(fixed_)) {
+    return;
+  }
+  shakeStartUs_ = g_get_monotonic_time();
+  shakeTick_ = gtk_widget_add_tick_callback(
+      fixed_,
+      [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* self = static_cast<GtkNativeWindow*>(data);
+        constexpr double kDurationUs = 250000;
+        constexpr double kSwingsPerSecond = 16;
+        constexpr double kAmplitude = 8;
+        const double elapsed = static_cast<double>(g_get_monotonic_time() - self->shakeStartUs_);
+        if (elapsed >= kDurationUs) {
+          gtk_widget_set_margin_start(widget, 0);
+          self->shakeTick_ = 0;
+          return G_SOURCE_REMOVE;
+        }
+        // The content sits inside a box of the screen's size, so a margin
+        // moves it to the right; it swings out and back, fading.
+        const double swing = std::abs(std::sin(elapsed / 1e6 * kSwingsPerSecond * G_PI));
+        const double fade = 1.0 - elapsed / kDurationUs;
+        gtk_widget_set_margin_start(widget, static_cast<int>(kAmplitude * swing * fade + 0.5));
+        return G_SOURCE_CONTINUE;
+      },
+      this, nullptr);
+}
+
+void GtkNativeWindow::stopShaking() {
+  if (shakeTick_ != 0 && fixed_ != nullptr) {
+    gtk_widget_remove_tick_callback(fixed_, shakeTick_);
+    gtk_widget_set_margin_start(fixed_, 0);
+  }
+  shakeTick_ = 0;
 }
 
 GtkWindow* GtkNativeWindow::gtkWindow() {

@@ -36,6 +36,12 @@ class GtkNativeWindow final : public NativeWindow {
   // Renders the window's content with its own renderer. Fails before the
   // window has been shown.
   bool saveScreenshot(const std::string& pngPath) override;
+  // Moves the content sideways and back for a quarter of a second, on the
+  // window's frame clock; nothing while the window is not on the screen.
+  void shake() override;
+  // Shakes begun so far, and whether one is moving the content now.
+  int shakesStarted() const { return shakesStarted_; }
+  bool isShaking() const { return shakeTick_ != 0; }
 
   GtkWindow* gtkWindow();
   // The container the root's children are placed in.
@@ -60,6 +66,7 @@ class GtkNativeWindow final : public NativeWindow {
   void addTurnShortcuts();
   // The web view's node of the view tree; null for views of other platforms.
   GtkNativeView* nodeOf(WebView& view);
+  void stopShaking();
 
   std::string title_;
   int width_;
@@ -68,6 +75,9 @@ class GtkNativeWindow final : public NativeWindow {
   GtkWidget* clip_ = nullptr;   // owned by the window
   GtkWidget* fixed_ = nullptr;  // owned by the window
   GtkRootView root_;
+  unsigned shakeTick_ = 0;  // tick callback id while shaking
+  long long shakeStartUs_ = 0;
+  int shakesStarted_ = 0;
 };
 
 }  // namespace corvane::platform::gtk

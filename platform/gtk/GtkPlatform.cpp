@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <vector>
+
 #include "base/DebugLog.h"
 #include "platform/gtk/DeviceIdentifier.h"
 #include "platform/gtk/GtkWebView.h"
@@ -114,6 +116,57 @@ void GtkPlatform::clearWebCaches() {
       static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE |
                                           WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
       0, nullptr, nullptr, nullptr);
+void GtkPlatform::composeMail(const MailDraft& draft, UriOpened done) {
+  // Each value is one argument of its own: nothing passes through a shell.
+  std::vector<std::string> words = {"xdg-email", "--utf8"};
+  if (!draft.subject.empty()) {
+    words.insert(words.end(), {"--subject", draft.subject});
+  }
+  if (!draft.body.empty()) {
+    words.insert(words.end(), {"--body", draft.body});
+  }
+  if (!draft.attachmentPath.empty()) {
+    words.insert(words.end(), {"--attach", draft.attachmentPath});
+  }
+  if (!draft.to.empty()) {
+    // "--" keeps an address that starts with a dash from reading as an option.
+    words.insert(words.end(), {"--", draft.to});
+  }
+  std::vector<const char*> argv;
+  for (const std::string& word : words) {
+    argv.push_back(word.c_str());
+  }
+  argv.push_back(nullptr);
+
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, &error);
+  if (process == nullptr) {
+    std::string failure = error != nullptr ? error->message : "xdg-email could not be started";
+    g_clear_error(&error);
+    systemLog("corvane: cannot open the mail composer: " + failure);
+    if (done) {
+      loop_.post([done = std::move(done), failure] { done(failure); });
+    }
+    return;
+  }
+  auto* pending = new UriOpened(std::move(done));
+  g_subprocess_wait_check_async(
+      process, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<UriOpened> finished(static_cast<UriOpened*>(data));
+        GError* waitError = nullptr;
+        std::optional<std::string> failure;
+        if (!g_subprocess_wait_check_finish(G_SUBPROCESS(source), result, &waitError)) {
+          failure = waitError != nullptr ? waitError->message : "xdg-email failed";
+          systemLog("corvane: the mail composer did not open: " + *failure);
+        }
+        g_clear_error(&waitError);
+        if (*finished) {
+          (*finished)(failure);
+        }
+      },
+      pending);
+  g_object_unref(process);
 }
 
 void GtkPlatform::setInspectorEnabled(bool enabled) {

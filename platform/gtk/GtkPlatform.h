@@ -6,6 +6,7 @@
 
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
+#include "platform/gio/GioSockets.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
@@ -57,11 +58,14 @@ class GtkPlatform final : public Platform {
   using Platform::openExternalUri;
   void openExternalUri(const std::string& uri, UriOpened done) override;
   void clearWebCaches() override;
+  // Runs xdg-email with the draft, without waiting for it on the main loop.
+  void composeMail(const MailDraft& draft, UriOpened done) override;
   Clipboard* clipboard() override { return &clipboard_; }
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
   AlertUi* alerts() override { return &alerts_; }
   SoundPlayer* sounds() override { return &sounds_; }
+  Sockets* sockets() override { return &sockets_; }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
@@ -97,6 +101,7 @@ class GtkPlatform final : public Platform {
   GtkFileExplorer fileExplorer_{window_, profile_.statusBarHeight};
   GtkAlert alerts_{window_};
   GstSoundPlayer sounds_;
+  gio::GioSockets sockets_;
 };
 
 }  // namespace corvane::platform::gtk

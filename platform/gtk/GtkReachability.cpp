@@ -17,4 +17,12 @@ bool GtkReachability::isConnected() const {
          g_network_monitor_get_connectivity(monitor_) != G_NETWORK_CONNECTIVITY_LOCAL;
 }
 
+NetworkPath GtkReachability::path() const {
+  if (!isConnected()) {
+    return NetworkPath::None;
+  }
+  return g_network_monitor_get_network_metered(monitor_) ? NetworkPath::Cellular
+                                                         : NetworkPath::Wifi;
+}
+
 }  // namespace corvane::platform::gtk

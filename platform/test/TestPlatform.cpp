@@ -23,4 +23,11 @@ void TestPlatform::openExternalUri(const std::string& uri, UriOpened done) {
   }
 }
 
+void TestPlatform::composeMail(const MailDraft& draft, UriOpened done) {
+  composedMails.push_back(draft);
+  if (done) {
+    loop.post([done = std::move(done), failure = externalUriFailure] { done(failure); });
+  }
+}
+
 }  // namespace corvane::platform::test

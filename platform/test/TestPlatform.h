@@ -30,7 +30,9 @@ class MemorySettingsStore final : public SettingsStore {
 class TestReachability final : public Reachability {
  public:
   bool isConnected() const override { return connected; }
+  NetworkPath path() const override { return connected ? link : NetworkPath::None; }
   bool connected = true;
+  NetworkPath link = NetworkPath::Wifi;  // the link while connected
 };
 
 // The deterministic platform of the unit tests. Web views it creates stay
@@ -51,9 +53,12 @@ class TestPlatform final : public Platform {
   // Records the address; answers through the loop with `externalUriFailure`.
   void openExternalUri(const std::string& uri, UriOpened done) override;
   void clearWebCaches() override { ++webCacheClears; }
+  // Records the draft; answers like openExternalUri.
+  void composeMail(const MailDraft& draft, UriOpened done) override;
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
+  Sockets* sockets() override { return socketLayer; }
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
   SoundPlayer* sounds() override { return &soundBox; }
@@ -72,6 +77,7 @@ class TestPlatform final : public Platform {
   TestReachability network;
   DeviceProfile profile;
   std::vector<std::string> openedExternally;
+  std::vector<MailDraft> composedMails;
   // Set to play a system with no handler for the addresses handed to it.
   std::optional<std::string> externalUriFailure;
   // How often the web caches were cleared.
@@ -84,6 +90,9 @@ class TestPlatform final : public Platform {
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree
   TestSounds soundBox;
+  // Tests of socket plugins put real sockets here; null plays a platform
+  // without any.
+  Sockets* socketLayer = nullptr;
 
  private:
   std::vector<TestWebView*> created_;

@@ -39,6 +39,8 @@ class TestWindow final : public NativeWindow {
     return true;
   }
 
+  void shake() override { ++shakeCount; }
+
   Placed* find(WebView& view) {
     auto it = std::find_if(placed.begin(), placed.end(),
                            [&](const Placed& p) { return p.view == &view; });
@@ -49,6 +51,7 @@ class TestWindow final : public NativeWindow {
   Rect size{0, 0, 320, 480};
   int presentCount = 0;
   std::vector<std::string> screenshots;
+  int shakeCount = 0;
 };
 
 }  // namespace corvane::platform::test

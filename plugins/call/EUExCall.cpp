@@ -1,0 +1,58 @@
+#include "plugins/call/EUExCall.h"
+
+#include "base/BUtility.h"
+#include "bridge/PluginHost.h"
+#include "platform/Platform.h"
+#include "plugins/handoff/SystemHandoff.h"
+
+namespace corvane {
+namespace {
+
+// The characters a dialled number may hold besides digits and letters
+// ("+" and pauses, "*" and "#" are escaped as the address needs).
+constexpr std::string_view kNumberCharacters = "+,;()";
+
+std::string telUri(const std::string& number) {
+  return "tel://" + handoff::escapeUriPart(number, kNumberCharacters);
+}
+
+}  // namespace
+
+const EUExCall::MethodTable& EUExCall::methodTable() {
+  static const MethodTable table{
+      {"call", &EUExCall::call},
+      {"dial", &EUExCall::dial},
+      {"facetime", &EUExCall::facetime},
+  };
+  return table;
+}
+
+void EUExCall::call(const std::vector<std::string>& args) {
+  PluginHost* view = meBrwView();
+  platform::AlertUi* alerts = view != nullptr ? view->platform().alerts() : nullptr;
+  phoneNumber_ = arg(args, 0);
+  if (alerts == nullptr) {
+    // A call is never placed without the user's yes.
+    BUtility::writeLog("zodCall.call: no way to ask the user; no call placed");
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  alerts->show("提示", "应用程序需要拨打电话,是否确定拨号?", {"取消", "确定"},
+               [this, alive](size_t index) {
+                 if (alive.expired() || index != 1) {
+                   return;
+                 }
+                 handoff::handOver(*this, telUri(phoneNumber_), alive);
+               });
+}
+
+void EUExCall::dial(const std::vector<std::string>& args) {
+  handoff::handOver(*this, telUri(arg(args, 0)), alive_);
+}
+
+void EUExCall::facetime(const std::vector<std::string>& args) {
+  // Without a handler nothing happens, as the Part asks; the log says so.
+  handoff::handOver(*this, "facetime://" + handoff::escapeUriPart(arg(args, 0), "@+"), alive_);
+}
+
+}  // namespace corvane

@@ -1,0 +1,95 @@
+#include "plugins/email/EUExEmail.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "base/BUtility.h"
+#include "bridge/PluginHost.h"
+#include "platform/Platform.h"
+#include "plugins/handoff/SystemHandoff.h"
+
+namespace corvane {
+namespace {
+
+// Today's local date as "yyyy/MM/dd".
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y/%m/%d", &local);
+  return text;
+}
+
+// The address of the mail (RFC 6068): the receiver, then the subject and
+// the body as header fields.
+std::string mailtoUri(const platform::Platform::MailDraft& mail) {
+  std::string uri = "mailto:" + handoff::escapeUriPart(mail.to, "@!$'*+,;");
+  char separator = '?';
+  if (!mail.subject.empty()) {
+    uri += separator + std::string("subject=") + handoff::escapeUriPart(mail.subject);
+    separator = '&';
+  }
+  if (!mail.body.empty()) {
+    uri += separator + std::string("body=") + handoff::escapeUriPart(mail.body);
+  }
+  return uri;
+}
+
+}  // namespace
+
+const EUExEmail::MethodTable& EUExEmail::methodTable() {
+  static const MethodTable table{
+      {"open", &EUExEmail::open},
+  };
+  return table;
+}
+
+std::optional<std::string> EUExEmail::attachmentPath(const std::string& attachment) const {
+  // The path is a file-system path as given; the engine's schemes and
+  // file:// addresses are taken too. Only a file the page may read is
+  // attached: a page cannot mail away a file of the user's from outside
+  // the application's folders.
+  std::optional<std::string> path = attachment.starts_with('/')
+                                        ? admitPath(attachment, base::PathAccess::Read)
+                                        : absPath(attachment, base::PathAccess::Read);
+  std::error_code error;
+  if (!path || !std::filesystem::is_regular_file(*path, error) ||
+      std::filesystem::file_size(*path, error) == 0 || error) {
+    return std::nullopt;
+  }
+  return path;
+}
+
+void EUExEmail::open(const std::vector<std::string>& args) {
+  PluginHost* view = meBrwView();
+  if (view == nullptr) {
+    return;
+  }
+  platform::Platform::MailDraft mail;
+  mail.to = arg(args, 0);
+  mail.subject = BUtility::unescapePercent(arg(args, 1)).value_or("");
+  if (const std::string& content = arg(args, 2); !content.empty()) {
+    mail.body = BUtility::unescapePercent("Date:" + today() + "\r\n" + content).value_or("");
+  }
+  if (const std::string& attachment = arg(args, 3); !attachment.empty()) {
+    if (std::optional<std::string> path = attachmentPath(attachment)) {
+      mail.attachmentPath = *path;
+    } else {
+      BUtility::writeLog("zodEmail.open: no attachment " + attachment);
+    }
+  }
+  if (mail.attachmentPath.empty()) {
+    handoff::handOver(*this, mailtoUri(mail), alive_);
+    return;
+  }
+  const std::string receiver = mail.to;
+  view->platform().composeMail(mail, [receiver](std::optional<std::string> failure) {
+    if (failure) {
+      BUtility::writeLog("no mail program took the mail to " + receiver + ": " + *failure);
+    }
+  });
+}
+
+}  // namespace corvane

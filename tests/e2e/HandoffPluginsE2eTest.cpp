@@ -1,0 +1,82 @@
+// zodCall and zodSMS from a real page with the system's real opener: a
+// handler for "tel" registered for this test program only (in a data folder
+// of its own) writes down the address it was given. Nothing on the test
+// machine handles "sms".
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "E2eSupport.h"
+#include "PluginPage.h"
+#include "support/TempDir.h"
+
+namespace corvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The handler's folders. Set up before main(): GLib reads the XDG
+// variables once, at their first use.
+struct TelHandler {
+  TelHandler() {
+    const fs::path data = folder / "data";
+    const fs::path config = folder / "config";
+    fs::create_directories(data / "applications");
+    fs::create_directories(config);
+    const fs::path script = folder / "tel-recorder.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << received.string()
+                          << ".part\" && mv \"" << received.string() << ".part\" \""
+                          << received.string() << "\"\n";
+    ::chmod(script.c_str(), 0755);
+    std::ofstream(data / "applications" / "corvane-tel-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Tel recorder\nNoDisplay=true\n"
+        << "Exec=" << script.string() << " %u\nMimeType=x-scheme-handler/tel;\n";
+    std::ofstream(config / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/tel=corvane-tel-recorder.desktop\n";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+
+  std::string takeReceived() {
+    std::ifstream in(received);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(received);
+    return text.str();
+  }
+
+  testing::TempDir folder;
+  fs::path received = folder / "received";
+};
+
+TelHandler& telHandler() {
+  static TelHandler handler;
+  return handler;
+}
+[[maybe_unused]] const bool kHandlerReady = (telHandler(), true);
+
+TEST(HandoffPluginsE2eTest, DialReachesTheRegisteredTelHandler) {
+  PluginPage page;
+  EXPECT_EQ(page.run("zodCall.dial('10086'); finish('dialled');"), "dialled");
+  ASSERT_TRUE(runUntil([] { return fs::exists(telHandler().received); }))
+      << "the handler was not started";
+  EXPECT_EQ(telHandler().takeReceived(), "tel://10086");
+}
+
+TEST(HandoffPluginsE2eTest, MessageWithoutHandlerGivesTheNotSupportedError) {
+  if (GAppInfo* handler = g_app_info_get_default_for_uri_scheme("sms")) {
+    g_object_unref(handler);
+    GTEST_SKIP() << "this machine has a handler for sms: addresses";
+  }
+  PluginPage page;
+  EXPECT_EQ(page.run("zodSMS.open('10086', 'hello');"), "error 1180108 设备不支持错误");
+}
+
+}  // namespace
+}  // namespace corvane::e2e
