@@ -5,6 +5,7 @@
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/filemgr/EUExFileMgr.h"
 #include "plugins/window/EUExWindow.h"
+#include "plugins/xmlhttp/EUExXmlHttpMgr.h"
 #include "plugins/zip/EUExZip.h"
 
 namespace corvane {
@@ -16,6 +17,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExZip>("EUExZip");
   registry.registerClass<EUExClipboard>("EUExClipboard");
   registry.registerClass<EUExWindow>("EUExWindow");
+  registry.registerClass<EUExXmlHttpMgr>("EUExXmlHttpMgr");
 }
 
 }  // namespace corvane
