@@ -1,0 +1,164 @@
+// The network plugins end to end: pages served over HTTP from this machine
+// run in the real web view with the engine's plugin table and script stubs,
+// make requests, downloads and uploads, and check what comes back; the
+// server records what it received.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "E2eSupport.h"
+#include "base/BUtility.h"
+#include "bridge/CBrowserWindow.h"
+#include "bridge/PluginParser.h"
+#include "bridge/PluginRegistry.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzoView.h"
+#include "plugins/BuiltinPlugins.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+namespace corvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpExchange;
+using testing::ScriptedHttpServer;
+using testing::ScriptedReply;
+using namespace std::chrono_literals;
+
+fs::path resources() {
+  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
+  return root != nullptr ? root : "resources";
+}
+
+std::string contentsOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class NetworkPluginsE2eTest : public ::testing::Test {
+ protected:
+  NetworkPluginsE2eTest() : decider(gtkPlatform()) {
+    BUtility::setHomePath(home.path());
+    BUtility::setQuorelDocument(home / "Documents");
+    BUtility::setResourcePath(resources());
+    fs::create_directories(dataFolder);
+    registerBuiltinPlugins(registry);
+    quorelJs = contentsOf(resources() / "zod" / "zod.js") + "\n" +
+               PluginParser().initPluginJS(resources() / "plugin.xml").value_or("");
+    container = base::AppContainer::forEngine(home.path(), resources(), resources() / "widget");
+    services.platform = &gtkPlatform();
+    services.container = &container;
+    services.plugins = &registry;
+    services.quorelJs = &quorelJs;
+    services.navigationDelegate = &decider;
+    services.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
+      return WidgetPlace{dataFolder.string(), false};
+    };
+    services.consoleSink = [](const platform::ConsoleMessage& line) {
+      std::cout << "page: " << line.text << "\n";
+    };
+    view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  }
+
+  // Serves a page whose window.zodOnload runs `script` and waits until the
+  // page sets window.testResult.
+  std::string runPage(const std::string& script) {
+    server.serve(
+        "/page.html",
+        ScriptedReply(200,
+                      "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+                      "<script>function finish(r) { if (window.testResult === undefined)"
+                      " window.testResult = r; }\n"
+                      "window.zodOnload = function () {"
+                      "zodCorvane.cbError = function (o, c, t) { finish('error ' + c); };\n" +
+                          script + "};</script></body></html>",
+                      {{"Content-Type", "text/html; charset=utf-8"}}));
+    view->loadUrl(server.url("/page.html"));
+    std::string result;
+    runUntil(
+        [&] {
+          result = view->stringByEvaluatingJavaScriptFromString(
+                           "window.testResult === undefined ? '' : String(window.testResult)")
+                       .value_or("");
+          return !result.empty();
+        },
+        60s);
+    return result.empty() ? "no result" : result;
+  }
+
+  std::string base() const { return server.url(""); }
+
+  testing::TempDir home;
+  fs::path dataFolder = home / "Documents" / "widgets" / "sample";
+  ScriptedHttpServer server;
+  PluginRegistry registry;
+  CBrowserWindow decider;
+  std::string quorelJs;
+  base::AppContainer container;
+  BrowserServices services;
+  std::unique_ptr<VAzazuzoView> view;
+};
+
+TEST_F(NetworkPluginsE2eTest, RequestsAnswerThePageWithBodiesProgressAndUploads) {
+  server.serve("/text", ScriptedReply(200, "line one\nit's \"two\" & \\ 中文"));
+  server.serve("/missing", ScriptedReply(404, "no page"));
+  ScriptedReply late(200, "too late");
+  late.delay = 1500ms;
+  server.serve("/slow", late);
+  server.on("/upload", [](const HttpExchange& e) {
+    return ScriptedReply(200, e.headers.count("content-type") != 0
+                                  ? e.headers.at("content-type").substr(0, 19)
+                                  : "none");
+  });
+  std::ofstream(dataFolder / "photo.jpg", std::ios::binary) << std::string(200000, 'p');
+  const std::string result = runPage(R"JS(
+    var seen = {}, posted = [];
+    zodXmlHttpMgr.onPostProgress = function (opId, percent) { posted.push(percent); };
+    zodXmlHttpMgr.onData = function (opId, status, data) {
+      if (status === 0) return;
+      seen[opId] = status + ':' + data;
+      if (opId === 4) {
+        var want = {1: '1:line one\nit\'s "two" & \\ 中文', 2: '1:no page',
+                    3: '-1:对象已存在，不能重复创建', 4: '1:multipart/form-data'};
+        for (var k in want) if (seen[k] !== want[k]) return finish(k + ' gave ' + JSON.stringify(seen[k]));
+        if (posted[posted.length - 1] !== 100) return finish('upload progress ' + posted);
+        if (posted.some(function (p) { return p > 100; })) return finish('over 100: ' + posted);
+        // A closed request stays silent.
+        setTimeout(function () { finish(seen[5] === undefined ? 'ok' : 'closed request answered'); }, 2000);
+      }
+    };
+    var base = location.origin;
+    zodXmlHttpMgr.open('5', 'GET', base + '/slow', '');
+    zodXmlHttpMgr.send('5');
+    zodXmlHttpMgr.close('5');
+    zodXmlHttpMgr.open('1', 'GET', base + '/text', '');
+    zodXmlHttpMgr.send('1');
+    zodXmlHttpMgr.open('2', 'get', base + '/missing', '5000');
+    zodXmlHttpMgr.send('2');
+    zodXmlHttpMgr.open('3', 'GET', base + '/text', '');
+    zodXmlHttpMgr.open('3', 'GET', base + '/text', '');
+    setTimeout(function () {
+      zodXmlHttpMgr.open('4', 'POST', base + '/upload', '');
+      zodXmlHttpMgr.setPostData('4', '0', 'title', 'a picture');
+      zodXmlHttpMgr.setPostData('4', '1', 'photo', 'wgt://photo.jpg');
+      zodXmlHttpMgr.send('4');
+    }, 300);
+  )JS");
+  EXPECT_EQ(result, "ok");
+  const auto seen = server.exchanges();
+  auto upload = std::find_if(seen.begin(), seen.end(),
+                             [](const HttpExchange& e) { return e.target == "/upload"; });
+  ASSERT_NE(upload, seen.end());
+  EXPECT_NE(upload->body.find("name=\"photo\"; filename=\"photo.jpg\""), std::string::npos);
+  EXPECT_NE(upload->body.find(std::string(200000, 'p')), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::e2e
