@@ -3,6 +3,7 @@
 #include "bridge/PluginRegistry.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/database/EUExDataBaseMgr.h"
+#include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/filemgr/EUExFileMgr.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/xmlhttp/EUExXmlHttpMgr.h"
@@ -18,6 +19,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExClipboard>("EUExClipboard");
   registry.registerClass<EUExWindow>("EUExWindow");
   registry.registerClass<EUExXmlHttpMgr>("EUExXmlHttpMgr");
+  registry.registerClass<EUExDownloaderMgr>("EUExDownloaderMgr");
 }
 
 }  // namespace corvane

@@ -224,7 +224,10 @@ void ScriptedHttpServer::serveConnection(int fd) {
   if (sendAll(fd, responseHead.data(), responseHead.size())) {
     size_t offset = 0;
     while (offset < toSend && !stopping_) {
-      const size_t block = std::min<size_t>(64 * 1024, toSend - offset);
+      size_t block = std::min<size_t>(64 * 1024, toSend - offset);
+      if (reply.stallAfter && offset < *reply.stallAfter) {
+        block = std::min(block, *reply.stallAfter - offset);
+      }
       // Counted before the bytes go out, so that a client holding them sees
       // the count already.
       {
@@ -234,6 +237,10 @@ void ScriptedHttpServer::serveConnection(int fd) {
       if (!sendAll(fd, body.data() + offset, block))
         break;
       offset += block;
+      if (reply.stallAfter && offset >= *reply.stallAfter) {
+        while (!stopping_)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
   }
   ::shutdown(fd, SHUT_WR);

@@ -38,6 +38,9 @@ struct ScriptedReply {
   bool sendLength = true;
   // Close the connection after this many body bytes, as a server that dies.
   std::optional<std::size_t> dropAfter;
+  // Send this many body bytes, then nothing more until the server stops,
+  // as a connection that stalls.
+  std::optional<std::size_t> stallAfter;
   // Wait this long before answering.
   std::chrono::milliseconds delay{0};
   // Answer "Range: bytes=N-" with 206 and the rest of the body.
