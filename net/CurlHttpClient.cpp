@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "net/HeaderLine.h"
 #include "platform/CookieJar.h"
@@ -75,6 +76,12 @@ struct CurlHttpClient::Job {
   std::string fileError;
 
   curl_off_t sentSoFar = 0;
+
+  // Cookies of the responses still on their way into the shared store; the
+  // end is told only once they are there, so that the page sees them.
+  std::weak_ptr<Job> self;
+  int cookiesBeingStored = 0;
+  std::optional<HttpOutcome> endWaitingForCookies;
 
   ~Job() {
     if (out != nullptr) {
@@ -150,8 +157,15 @@ struct CurlHttpClient::Glue {
       if (job->request.cookies != nullptr && job->line.lastName() == "set-cookie") {
         char* current = nullptr;
         curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &current);
-        job->request.cookies->storeFromHeader(current != nullptr ? current : job->request.url,
-                                              job->line.lastValue());
+        ++job->cookiesBeingStored;
+        job->request.cookies->storeFromHeader(
+            current != nullptr ? current : job->request.url, job->line.lastValue(),
+            [weak = job->self] {
+              std::shared_ptr<Job> stored = weak.lock();
+              if (stored && --stored->cookiesBeingStored == 0 && stored->endWaitingForCookies) {
+                tellEnd(*stored, *std::exchange(stored->endWaitingForCookies, std::nullopt));
+              }
+            });
       }
       return length;
     }
@@ -210,6 +224,14 @@ struct CurlHttpClient::Glue {
       return FileVerdict::Refuse;
     }
     return status >= 400 ? FileVerdict::Refuse : FileVerdict::Write;
+  }
+
+  static void tellEnd(Job& job, const HttpOutcome& outcome) {
+    if (job.cancelled || !job.events.onDone) {
+      return;
+    }
+    auto onDone = std::move(job.events.onDone);
+    onDone(outcome);
   }
 
   static size_t write(char* data, size_t size, size_t count, void* jobPointer) {
@@ -349,6 +371,7 @@ void CurlHttpClient::collectFinished() {
 
 std::unique_ptr<HttpTransfer> CurlHttpClient::start(HttpRequest request, HttpEvents events) {
   auto job = std::make_shared<Job>();
+  job->self = job;
   job->request = std::move(request);
   job->events = std::move(events);
   auto handle = std::make_unique<Handle>(this, job);
@@ -488,10 +511,11 @@ void CurlHttpClient::finish(const std::shared_ptr<Job>& job, int code) {
                                               : curl_easy_strerror(static_cast<CURLcode>(code));
   }
   job->finished = true;
-  if (job->events.onDone) {
-    auto onDone = std::move(job->events.onDone);
-    onDone(outcome);
+  if (job->cookiesBeingStored > 0) {
+    job->endWaitingForCookies = outcome;
+    return;
   }
+  Glue::tellEnd(*job, outcome);
 }
 
 void CurlHttpClient::cancel(const std::shared_ptr<Job>& job) {

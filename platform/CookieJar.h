@@ -27,8 +27,10 @@ class CookieJar {
   // The cookies the store would send to `url`, delivered on the main loop.
   virtual void cookiesFor(const std::string& url,
                           std::function<void(std::vector<Cookie>)> done) = 0;
-  // Keeps a cookie the server at `url` set with this Set-Cookie header value.
-  virtual void storeFromHeader(const std::string& url, const std::string& setCookie) = 0;
+  // Keeps a cookie the server at `url` set with this Set-Cookie header
+  // value; `stored` is called on the main loop once pages can see it.
+  virtual void storeFromHeader(const std::string& url, const std::string& setCookie,
+                               std::function<void()> stored) = 0;
 };
 
 }  // namespace corvane::platform

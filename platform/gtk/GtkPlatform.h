@@ -9,6 +9,7 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkAlert.h"
 #include "platform/gtk/GtkClipboard.h"
+#include "platform/gtk/GtkCookieJar.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "platform/gtk/GtkMainLoop.h"
 #include "platform/gtk/GtkNativeWindow.h"
@@ -59,6 +60,7 @@ class GtkPlatform final : public Platform {
   ViewFactory* views() override { return &views_; }
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
   AlertUi* alerts() override { return &alerts_; }
+  CookieJar* cookieJar() override { return cookieJar_.get(); }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
@@ -93,6 +95,7 @@ class GtkPlatform final : public Platform {
   int orientation_ = 1;
   GtkFileExplorer fileExplorer_{window_, profile_.statusBarHeight};
   GtkAlert alerts_{window_};
+  std::unique_ptr<GtkCookieJar> cookieJar_;
 };
 
 }  // namespace corvane::platform::gtk

@@ -9,6 +9,7 @@
 #include "platform/test/TestAlerts.h"
 #include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
+#include "platform/test/TestCookieJar.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
 #include "platform/test/TestViewTree.h"
@@ -52,6 +53,7 @@ class TestPlatform final : public Platform {
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
+  CookieJar* cookieJar() override { return &cookieStore; }
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
 
@@ -75,6 +77,7 @@ class TestPlatform final : public Platform {
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser
   TestAlerts alertBox;
+  TestCookieJar cookieStore;
   TestWindow mainWindow;
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree

@@ -160,5 +160,30 @@ TEST_F(NetworkPluginsE2eTest, RequestsAnswerThePageWithBodiesProgressAndUploads)
   EXPECT_NE(upload->body.find(std::string(200000, 'p')), std::string::npos);
 }
 
+TEST_F(NetworkPluginsE2eTest, PagesAndEngineRequestsShareOneCookieStore) {
+  server.on("/echo-cookie", [](const HttpExchange& e) {
+    return ScriptedReply(200, e.headers.count("cookie") != 0 ? e.headers.at("cookie") : "none");
+  });
+  server.serve("/login",
+               ScriptedReply(200, "logged in", {{"Set-Cookie", "engine=fromEngine; Path=/"}}));
+  const std::string result = runPage(R"JS(
+    document.cookie = 'page=fromPage; path=/';
+    zodXmlHttpMgr.onData = function (opId, status, data) {
+      if (status !== 1) return;
+      if (opId === 1) {
+        if (data.indexOf('page=fromPage') < 0) return finish('request sent ' + data);
+        zodXmlHttpMgr.open('2', 'GET', location.origin + '/login', '');
+        zodXmlHttpMgr.send('2');
+      } else {
+        finish(document.cookie.indexOf('engine=fromEngine') >= 0 ? 'ok'
+                                                                 : 'page sees ' + document.cookie);
+      }
+    };
+    zodXmlHttpMgr.open('1', 'GET', location.origin + '/echo-cookie', '');
+    zodXmlHttpMgr.send('1');
+  )JS");
+  EXPECT_EQ(result, "ok");
+}
+
 }  // namespace
 }  // namespace corvane::e2e

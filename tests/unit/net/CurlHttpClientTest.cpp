@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/test/TestCookieJar.h"
 #include "support/GlibLoop.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
@@ -295,6 +296,31 @@ TEST_F(CurlHttpClientTest, StartingOverReplacesWhatTheFileHeld) {
   ASSERT_TRUE(r.outcome && r.outcome->succeeded);
   EXPECT_EQ(readFile(dir / "file.temp"), "fresh");
   EXPECT_EQ(server.exchanges()[0].headers.count("range"), 0u);
+}
+
+TEST_F(CurlHttpClientTest, CookiesComeFromTheSharedStoreAndGoBackToIt) {
+  platform::test::TestCookieJar jar;
+  jar.cookies.push_back({"session", "abc", "127.0.0.1", "/", false, 0});
+  jar.cookies.push_back({"elsewhere", "no", "example.com", "/", false, 0});
+  // The cookie of 127.0.0.1 must not follow a redirect to another host.
+  const std::string otherHost =
+      "http://localhost:" + server.url("/").substr(std::string("http://127.0.0.1:").size());
+  server.serve("/login", ScriptedReply(302, "",
+                                       {{"Set-Cookie", "token=xyz; Path=/"},
+                                        {"Location", otherHost + "landing"}}));
+  server.serve("/landing", ScriptedReply(200, "landed", {{"Set-Cookie", "seen=1"}}));
+  HttpRequest request = get("/login");
+  request.cookies = &jar;
+  Recorded r = run(request);
+  ASSERT_TRUE(r.outcome && r.outcome->succeeded);
+  const auto seen = server.exchanges();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].headers.at("cookie"), "session=abc");
+  EXPECT_EQ(seen[1].headers.count("cookie"), 0u);
+  ASSERT_EQ(jar.storedHeaders.size(), 2u);
+  EXPECT_EQ(jar.storedHeaders[0],
+            std::make_pair(server.url("/login"), std::string("token=xyz; Path=/")));
+  EXPECT_EQ(jar.storedHeaders[1], std::make_pair(otherHost + "landing", std::string("seen=1")));
 }
 
 }  // namespace
