@@ -5,6 +5,7 @@
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/uploader/EUExUploaderMgr.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/xmlhttp/EUExXmlHttpMgr.h"
 #include "plugins/zip/EUExZip.h"
@@ -20,6 +21,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExWindow>("EUExWindow");
   registry.registerClass<EUExXmlHttpMgr>("EUExXmlHttpMgr");
   registry.registerClass<EUExDownloaderMgr>("EUExDownloaderMgr");
+  registry.registerClass<EUExUploaderMgr>("EUExUploaderMgr");
 }
 
 }  // namespace corvane

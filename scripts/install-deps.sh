@@ -8,7 +8,7 @@ PACKAGES=(
   libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
   libsqlite3-dev sqlite3
   libminizip-dev zlib1g-dev zip unzip
-  libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev libgdk-pixbuf-2.0-dev curl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei xdotool
   clang-format
