@@ -4,10 +4,12 @@
 // server records what it received.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "E2eSupport.h"
@@ -183,6 +185,92 @@ TEST_F(NetworkPluginsE2eTest, PagesAndEngineRequestsShareOneCookieStore) {
     zodXmlHttpMgr.send('1');
   )JS");
   EXPECT_EQ(result, "ok");
+}
+
+TEST_F(NetworkPluginsE2eTest, ADownloadCutByTheServerResumesToTheSameBytes) {
+  std::string whole(3 * 1024 * 1024 + 333, '\0');
+  for (size_t i = 0; i < whole.size(); ++i)
+    whole[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::atomic<int> requests{0};
+  server.on("/big.bin", [&](const HttpExchange&) {
+    ScriptedReply reply(200, whole);
+    reply.honourRanges = true;
+    if (requests++ == 0)
+      reply.dropAfter = 1000000;  // the server dies
+    return reply;
+  });
+  const std::string result = runPage(R"JS(
+    var url = location.origin + '/big.bin', progress = [];
+    zodDownloaderMgr.onStatus = function (opId, size, percent, status) {
+      if (status === 0) return progress.push(percent);
+      if (opId === 1 && status === 2) {
+        zodDownloaderMgr.closeDownloader('1');
+        zodDownloaderMgr.createDownloader('2');
+        zodDownloaderMgr.download('2', url, 'wgt://files/big.bin', '1');
+      } else if (opId === 2 && status === 1) {
+        if (percent !== 100) return finish('ended at ' + percent);
+        if (progress[progress.length - 1] > 100) return finish('progress ' + progress);
+        zodDownloaderMgr.getInfo(url);
+      } else {
+        finish('download ' + opId + ' ended with ' + status);
+      }
+    };
+    zodDownloaderMgr.cbGetInfo = function (opId, type, json) {
+      var info = JSON.parse(json);
+      finish(type + ' ' + info.fileSize + ' ' + info.currentSize + ' ' +
+             info.savePath.split('/').slice(-2).join('/'));
+    };
+    zodDownloaderMgr.createDownloader('1');
+    zodDownloaderMgr.download('1', url, 'wgt://files/big.bin', '1');
+  )JS");
+  // The record's current size is the bytes received by the last download.
+  EXPECT_EQ(result, "1 " + std::to_string(whole.size()) + " 1000000 files/big.bin");
+  EXPECT_TRUE(contentsOf(dataFolder / "files" / "big.bin") == whole);
+  const auto seen = server.exchanges();
+  std::vector<HttpExchange> downloads;
+  std::copy_if(seen.begin(), seen.end(), std::back_inserter(downloads),
+               [](const HttpExchange& e) { return e.target == "/big.bin"; });
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(downloads[1].headers.at("range"), "bytes=1000000-");
+  EXPECT_EQ(downloads[1].bodyBytesSent, static_cast<std::int64_t>(whole.size()) - 1000000);
+
+  // After a restart the record is still there until the page clears it.
+  view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  const std::string afterRestart = runPage(R"JS(
+    var url = location.origin + '/big.bin', answers = [];
+    zodDownloaderMgr.cbGetInfo = function (opId, type, json) {
+      answers.push(json === '' ? 'empty' : JSON.parse(json).currentSize);
+      if (answers.length === 2) finish(answers.join(' '));
+    };
+    zodDownloaderMgr.getInfo(url);
+    zodDownloaderMgr.clearTask(url, '1');
+    zodDownloaderMgr.getInfo(url);
+  )JS");
+  EXPECT_EQ(afterRestart, "1000000 empty");
+  EXPECT_FALSE(fs::exists(dataFolder / "files" / "big.bin"));
+}
+
+TEST_F(NetworkPluginsE2eTest, AnUploadReportsProgressAndTheServersAnswer) {
+  server.on("/upload", [](const HttpExchange& e) {
+    return ScriptedReply(200, "got " + std::to_string(e.body.size()) + " bytes, it's fine");
+  });
+  std::ofstream(dataFolder / "notes.txt", std::ios::binary) << std::string(500000, 'n');
+  const std::string result = runPage(R"JS(
+    var progress = [];
+    zodUploaderMgr.cbCreateUploader = function (opId, type, code) {
+      if (code !== 0) return finish('create answered ' + code);
+      zodUploaderMgr.uploadFile('1', 'wgt://notes.txt', 'notes', '0');
+    };
+    zodUploaderMgr.onStatus = function (opId, size, percent, text, status) {
+      if (status === 0) return progress.push(percent);
+      if (status !== 1) return finish('upload failed');
+      if (progress.some(function (p) { return p > 100; })) return finish('progress ' + progress);
+      finish(size + ' ' + percent + ' ' + text);
+    };
+    zodUploaderMgr.createUploader('1', location.origin + '/upload');
+  )JS");
+  EXPECT_TRUE(result.starts_with("500000 100 got ")) << result;
+  EXPECT_TRUE(result.ends_with(" bytes, it's fine")) << result;
 }
 
 }  // namespace
