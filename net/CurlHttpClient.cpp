@@ -42,9 +42,15 @@ enum class FileVerdict {
 
 std::string netscapeCookieLine(const platform::Cookie& cookie) {
   const bool forSubdomains = !cookie.domain.empty() && cookie.domain.front() == '.';
-  return cookie.domain + "\t" + (forSubdomains ? "TRUE" : "FALSE") + "\t" +
-         (cookie.path.empty() ? "/" : cookie.path) + "\t" + (cookie.secure ? "TRUE" : "FALSE") +
-         "\t" + std::to_string(cookie.expires) + "\t" + cookie.name + "\t" + cookie.value;
+  std::string line = cookie.domain;
+  for (const std::string& field :
+       {std::string(forSubdomains ? "TRUE" : "FALSE"), cookie.path.empty() ? "/" : cookie.path,
+        std::string(cookie.secure ? "TRUE" : "FALSE"), std::to_string(cookie.expires), cookie.name,
+        cookie.value}) {
+    line += '\t';
+    line += field;
+  }
+  return line;
 }
 
 std::int64_t fileSize(const std::string& path) {
@@ -434,7 +440,10 @@ std::unique_ptr<HttpTransfer> CurlHttpClient::start(HttpRequest request, HttpEve
         char* name = curl_easy_escape(easy, field.name.data(), static_cast<int>(field.name.size()));
         char* value =
             curl_easy_escape(easy, field.value.data(), static_cast<int>(field.value.size()));
-        body += (body.empty() ? "" : "&") + std::string(name) + "=" + value;
+        if (!body.empty()) {
+          body += '&';
+        }
+        body.append(name).append("=").append(value);
         curl_free(name);
         curl_free(value);
       }

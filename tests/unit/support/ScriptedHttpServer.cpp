@@ -186,7 +186,7 @@ void ScriptedHttpServer::serveConnection(int fd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
-  std::string body = reply.body;
+  std::string_view body = reply.sharedBody ? std::string_view(*reply.sharedBody) : reply.body;
   int status = reply.status;
   std::string extra;
   auto range = exchange.headers.find("range");
@@ -196,7 +196,7 @@ void ScriptedHttpServer::serveConnection(int fd) {
     if (from >= body.size()) {
       status = 416;
       extra = "Content-Range: bytes */" + std::to_string(body.size()) + "\r\n";
-      body.clear();
+      body = {};
     } else {
       status = 206;
       extra = "Content-Range: bytes " + std::to_string(from) + "-" +

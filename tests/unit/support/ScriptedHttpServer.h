@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct ScriptedReply {
 
   int status = 200;
   std::string body;
+  // A large body shared between replies instead of `body`, never copied.
+  std::shared_ptr<const std::string> sharedBody;
   std::vector<std::pair<std::string, std::string>> headers;
   // False: no Content-Length; the body ends when the connection closes.
   bool sendLength = true;
