@@ -388,6 +388,10 @@ std::unique_ptr<HttpTransfer> CurlHttpClient::start(HttpRequest request, HttpEve
   curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // Only the web's own schemes: a file:// or other address would let page
+  // script read what its path gate keeps from it.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Glue::header);

@@ -122,6 +122,21 @@ TEST_F(CurlHttpClientTest, FollowsRedirectsAndReportsOnlyTheFinalResponse) {
   EXPECT_EQ(server.exchanges().size(), 3u);
 }
 
+TEST_F(CurlHttpClientTest, OnlyWebAddressesAreFetchedAlsoThroughRedirects) {
+  writeFile(dir / "secret.txt", "secret");
+  server.serve("/to-file",
+               ScriptedReply(302, "", {{"Location", "file://" + (dir / "secret.txt").string()}}));
+  for (const std::string& url :
+       {"file://" + (dir / "secret.txt").string(), server.url("/to-file")}) {
+    HttpRequest request;
+    request.url = url;
+    Recorded r = run(request);
+    ASSERT_TRUE(r.outcome) << url;
+    EXPECT_FALSE(r.outcome->succeeded) << url;
+    EXPECT_EQ(r.body.find("secret"), std::string::npos) << url;
+  }
+}
+
 TEST_F(CurlHttpClientTest, ATimeOutUnderOneSecondIsHonoured) {
   ScriptedReply late(200, "late");
   late.delay = 3000ms;
