@@ -156,7 +156,7 @@ TEST_F(EUExXmlHttpMgrTest, FormPostsAreEncodedByTheirPartsAndEndWithFullProgress
         << lines[i];
   }
   EXPECT_EQ(lines.back(), onPostProgress(2, 100));
-  const std::string& body = server.exchanges().back().body;
+  const std::string body = server.exchanges().back().body;
   EXPECT_NE(body.find("filename=\"upload.bin\""), std::string::npos);
 }
 
