@@ -89,7 +89,23 @@ struct CurlHttpClient::Job {
   int cookiesBeingStored = 0;
   std::optional<HttpOutcome> endWaitingForCookies;
 
+  // The time-out counts from the last sign of life (bytes sent or
+  // received), as a connection's time-out does; a long transfer that keeps
+  // moving is not cut.
+  gint64 lastActivityUs = 0;
+  GSource* idleTimer = nullptr;
+
+  void noteActivity() { lastActivityUs = g_get_monotonic_time(); }
+  void stopIdleTimer() {
+    if (idleTimer != nullptr) {
+      g_source_destroy(idleTimer);
+      g_source_unref(idleTimer);
+      idleTimer = nullptr;
+    }
+  }
+
   ~Job() {
+    stopIdleTimer();
     if (out != nullptr) {
       std::fclose(out);
     }
@@ -158,6 +174,7 @@ struct CurlHttpClient::Glue {
     if (job->cancelled) {
       return 0;
     }
+    job->noteActivity();
     const std::string_view text(data, length);
     if (job->line.feed(text) == ResponseLine::Step::HeaderField) {
       if (job->request.cookies != nullptr && job->line.lastName() == "set-cookie") {
@@ -246,6 +263,7 @@ struct CurlHttpClient::Glue {
     if (job->cancelled) {
       return 0;
     }
+    job->noteActivity();
     if (!job->headDone) {
       return length;  // the body of a redirect being followed
     }
@@ -269,6 +287,7 @@ struct CurlHttpClient::Glue {
       return 1;
     }
     if (sentNow > job->sentSoFar) {
+      job->noteActivity();
       const curl_off_t delta = sentNow - job->sentSoFar;
       job->sentSoFar = sentNow;
       if (job->events.onSent) {
@@ -402,7 +421,7 @@ std::unique_ptr<HttpTransfer> CurlHttpClient::start(HttpRequest request, HttpEve
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Glue::progress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, job.get());
   if (r.timeout.count() > 0) {
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeout.count()));
   } else {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -483,10 +502,43 @@ std::unique_ptr<HttpTransfer> CurlHttpClient::start(HttpRequest request, HttpEve
 void CurlHttpClient::launch(const std::shared_ptr<Job>& job) {
   running_[job->easy] = job;
   job->added = true;
+  if (job->request.timeout.count() > 0) {
+    job->noteActivity();
+    watchIdle(job, job->request.timeout.count());
+  }
   curl_multi_add_handle(static_cast<CURLM*>(multi_), job->easy);
 }
 
+void CurlHttpClient::watchIdle(const std::shared_ptr<Job>& job, std::int64_t afterMs) {
+  job->stopIdleTimer();
+  struct Watch {
+    CurlHttpClient* client;
+    std::weak_ptr<Job> job;
+  };
+  job->idleTimer = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(1, afterMs)));
+  g_source_set_callback(
+      job->idleTimer,
+      [](gpointer data) -> gboolean {
+        auto* watch = static_cast<Watch*>(data);
+        std::shared_ptr<Job> watched = watch->job.lock();
+        if (!watched || !watched->added) {
+          return G_SOURCE_REMOVE;
+        }
+        const std::int64_t limitMs = watched->request.timeout.count();
+        const std::int64_t idleMs = (g_get_monotonic_time() - watched->lastActivityUs) / 1000;
+        if (idleMs < limitMs) {
+          watch->client->watchIdle(watched, limitMs - idleMs);  // replaces this source
+          return G_SOURCE_REMOVE;
+        }
+        watch->client->finish(watched, CURLE_OPERATION_TIMEDOUT);
+        return G_SOURCE_REMOVE;
+      },
+      new Watch{this, job}, [](gpointer data) { delete static_cast<Watch*>(data); });
+  g_source_attach(job->idleTimer, context_);
+}
+
 void CurlHttpClient::finish(const std::shared_ptr<Job>& job, int code) {
+  job->stopIdleTimer();
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), job->easy);
   job->added = false;
   running_.erase(job->easy);
@@ -548,6 +600,7 @@ void CurlHttpClient::cancel(const std::shared_ptr<Job>& job) {
 }
 
 void CurlHttpClient::release(const std::shared_ptr<Job>& job) {
+  job->stopIdleTimer();
   if (job->added) {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), job->easy);
     job->added = false;

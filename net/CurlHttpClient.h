@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -40,6 +41,8 @@ class CurlHttpClient final : public HttpClient {
   void collectFinished();
   void launch(const std::shared_ptr<Job>& job);
   void finish(const std::shared_ptr<Job>& job, int code);
+  // Ends the job with a time-out once it has been idle for its time-out.
+  void watchIdle(const std::shared_ptr<Job>& job, std::int64_t afterMs);
   void cancel(const std::shared_ptr<Job>& job);
   void release(const std::shared_ptr<Job>& job);
 

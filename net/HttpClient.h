@@ -32,8 +32,9 @@ struct FileTarget {
 struct HttpRequest {
   std::string url;
   std::string method = "GET";  // "GET" or "POST"
-  // The longest the whole exchange may take; zero means no limit. Any
-  // positive value is honoured to the millisecond.
+  // The longest the request may wait for its connection or go without
+  // sending or receiving a byte; zero means no limit. Any positive value is
+  // honoured to the millisecond.
   std::chrono::milliseconds timeout{0};
   // A POST body sent as it is (URL-encoded form content type).
   std::optional<std::string> rawBody;

@@ -207,6 +207,17 @@ TEST_F(EUExDownloaderMgrTest, WithoutALengthThereIsNoProgressAndTheSizeIsMinusOn
   EXPECT_EQ(contentsOf(saved()), "streamed until the connection closes");
 }
 
+TEST_F(EUExDownloaderMgrTest, SizesBeyondTwoGigabytesAreReportedWhole) {
+  ScriptedReply reply(200, std::string(100000, 'x'));
+  reply.sendLength = false;
+  reply.headers = {{"Content-Length", "5368709120"}};  // 5 GiB; the server stops early
+  server.serve("/huge", reply);
+  const auto events = downloadOnce("1", "/huge", "1");
+  EXPECT_EQ(events.front(), onStatus(1, 5368709120LL, 0, 0));
+  EXPECT_EQ(events.back(), onStatus(1, 0, 0, 2));
+  EXPECT_EQ(info("/huge")->at("fileSize"), "5368709120");
+}
+
 TEST_F(EUExDownloaderMgrTest, AnErrorStatusFailsAndSavesNothing) {
   server.serve("/gone", ScriptedReply(404, "not found page"));
   EXPECT_EQ(downloadOnce("3", "/gone", "1"), std::vector<std::string>{onStatus(3, 0, 0, 2)});
