@@ -152,6 +152,18 @@ TEST_F(CurlHttpClientTest, ATimeOutUnderOneSecondIsHonoured) {
   EXPECT_TRUE(r.body.empty());
 }
 
+TEST_F(CurlHttpClientTest, ATimeOutCountsFromTheLastByteNotFromTheStart) {
+  ScriptedReply slow(200, patternBytes(5 * 64 * 1024));
+  slow.pauseBetweenBlocks = 250ms;  // about 1.25 s in all, never 250 ms without a byte
+  server.serve("/slow", slow);
+  HttpRequest request = get("/slow");
+  request.timeout = 600ms;
+  Recorded r = run(request);
+  ASSERT_TRUE(r.outcome);
+  EXPECT_TRUE(r.outcome->succeeded) << r.outcome->error;
+  EXPECT_EQ(r.body.size(), 5u * 64 * 1024);
+}
+
 TEST_F(CurlHttpClientTest, FormsAreUrlEncodedUntilAFileMakesThemMultipart) {
   server.serve("/form", ScriptedReply(200, "ok"));
   HttpRequest request = get("/form");

@@ -237,6 +237,10 @@ void ScriptedHttpServer::serveConnection(int fd) {
       if (!sendAll(fd, body.data() + offset, block))
         break;
       offset += block;
+      const auto resume = std::chrono::steady_clock::now() + reply.pauseBetweenBlocks;
+      while (!stopping_ && offset < toSend && std::chrono::steady_clock::now() < resume) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       if (reply.stallAfter && offset >= *reply.stallAfter) {
         while (!stopping_)
           std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -44,6 +44,8 @@ struct ScriptedReply {
   // Send this many body bytes, then nothing more until the server stops,
   // as a connection that stalls.
   std::optional<std::size_t> stallAfter;
+  // Wait this long after each block of 64 KiB, as a slow but live link.
+  std::chrono::milliseconds pauseBetweenBlocks{0};
   // Wait this long before answering.
   std::chrono::milliseconds delay{0};
   // Answer "Range: bytes=N-" with 206 and the rest of the body.
