@@ -8,6 +8,7 @@
 #include "platform/AlertUi.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Clipboard.h"
+#include "platform/CookieJar.h"
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
 #include "platform/MainLoop.h"
@@ -81,6 +82,8 @@ class Platform {
   virtual AlertUi* alerts() { return nullptr; }
   virtual SoundPlayer* sounds() { return nullptr; }
   virtual Sockets* sockets() { return nullptr; }
+  // The cookies shared by the web views and the engine's own requests.
+  virtual CookieJar* cookieJar() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -6,12 +6,15 @@
 #include "plugins/corvane/EUExCorvane.h"
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/device/EUExDevice.h"
+#include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
-#include "plugins/widget/EUExWidget.h"
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
+#include "plugins/uploader/EUExUploaderMgr.h"
+#include "plugins/widget/EUExWidget.h"
 #include "plugins/window/EUExWindow.h"
+#include "plugins/xmlhttp/EUExXmlHttpMgr.h"
 #include "plugins/zip/EUExZip.h"
 
 namespace corvane {
@@ -30,6 +33,9 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExCall>("EUExCall");
   registry.registerClass<EUExSMS>("EUExSMS");
   registry.registerClass<EUExEmail>("EUExEmail");
+  registry.registerClass<EUExXmlHttpMgr>("EUExXmlHttpMgr");
+  registry.registerClass<EUExDownloaderMgr>("EUExDownloaderMgr");
+  registry.registerClass<EUExUploaderMgr>("EUExUploaderMgr");
 }
 
 }  // namespace corvane

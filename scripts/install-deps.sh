@@ -9,7 +9,7 @@ PACKAGES=(
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsqlite3-dev sqlite3
   libminizip-dev zlib1g-dev zip unzip
-  libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev libgdk-pixbuf-2.0-dev curl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei xdotool
   xdg-utils

@@ -64,6 +64,8 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
   gtk_init();
   webSettings_ = makeWebSettings();
   session_ = makeSession(options.webDataDirectory, options.cookieFile);
+  cookieJar_ =
+      std::make_unique<GtkCookieJar>(webkit_network_session_get_cookie_manager(session_.get()));
   if (profile_.deviceIdentifier.empty()) {
     profile_.deviceIdentifier = deviceIdentifier(options.applicationId, settings_);
   }

@@ -11,6 +11,7 @@
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
 #include "platform/gtk/GtkClipboard.h"
+#include "platform/gtk/GtkCookieJar.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "platform/gtk/GtkMainLoop.h"
 #include "platform/gtk/GtkNativeWindow.h"
@@ -66,6 +67,7 @@ class GtkPlatform final : public Platform {
   AlertUi* alerts() override { return &alerts_; }
   SoundPlayer* sounds() override { return &sounds_; }
   Sockets* sockets() override { return &sockets_; }
+  CookieJar* cookieJar() override { return cookieJar_.get(); }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
@@ -102,6 +104,7 @@ class GtkPlatform final : public Platform {
   GtkAlert alerts_{window_};
   GstSoundPlayer sounds_;
   gio::GioSockets sockets_;
+  std::unique_ptr<GtkCookieJar> cookieJar_;
 };
 
 }  // namespace corvane::platform::gtk

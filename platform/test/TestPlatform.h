@@ -9,6 +9,7 @@
 #include "platform/test/TestAlerts.h"
 #include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
+#include "platform/test/TestCookieJar.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
 #include "platform/test/TestSounds.h"
@@ -59,6 +60,7 @@ class TestPlatform final : public Platform {
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
   AlertUi* alerts() override { return &alertBox; }
   Sockets* sockets() override { return socketLayer; }
+  CookieJar* cookieJar() override { return &cookieStore; }
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
   SoundPlayer* sounds() override { return &soundBox; }
@@ -86,6 +88,7 @@ class TestPlatform final : public Platform {
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser
   TestAlerts alertBox;
+  TestCookieJar cookieStore;
   TestWindow mainWindow;
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree

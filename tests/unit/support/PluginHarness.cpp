@@ -83,4 +83,13 @@ void PluginHarness::loadPage(const std::string& url) {
   web().playPageLoad(url);
 }
 
+void PluginHarness::replaceView() {
+  const std::string url = web().currentUrl();
+  view.reset();
+  view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  consumed_ = 0;
+  loadPage(url);
+  takeEvaluated();
+}
+
 }  // namespace corvane::testing

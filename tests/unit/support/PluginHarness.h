@@ -45,6 +45,10 @@ class PluginHarness {
   std::vector<std::string> takeEvaluated();
   // Plays a new page load in the view (cleans the plugins).
   void loadPage(const std::string& url);
+  // Replaces the view with a new one showing the same page, as after a
+  // restart of the engine: every plugin object is gone, files and settings
+  // stay.
+  void replaceView();
 
   platform::test::TestWebView& web();
   const std::filesystem::path& home() const { return home_.path(); }

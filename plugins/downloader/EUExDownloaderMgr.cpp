@@ -1,0 +1,113 @@
+#include "plugins/downloader/EUExDownloaderMgr.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "bridge/PluginHost.h"
+#include "platform/Platform.h"
+#include "plugins/downloader/DownloadRecord.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kPluginNumber = 7;
+constexpr int kDownloadMethod = 2;
+constexpr int kCloseMethod = 3;
+
+}  // namespace
+
+EUExDownloaderMgr::~EUExDownloaderMgr() {
+  clean();
+}
+
+const EUExDownloaderMgr::MethodTable& EUExDownloaderMgr::methodTable() {
+  static const MethodTable table{
+      {"createDownloader", &EUExDownloaderMgr::createDownloader},
+      {"download", &EUExDownloaderMgr::download},
+      {"getInfo", &EUExDownloaderMgr::getInfo},
+      {"clearTask", &EUExDownloaderMgr::clearTask},
+      {"closeDownloader", &EUExDownloaderMgr::closeDownloader},
+  };
+  return table;
+}
+
+void EUExDownloaderMgr::createDownloader(const std::vector<std::string>& args) {
+  const std::string& opId = arg(args, 0);
+  if (downObjDict.count(opId) != 0 || meBrwView() == nullptr) {
+    jsSuccessWithName("zodDownloaderMgr.cbCreateDownloader", opIdValue(opId), kDataInt, 1);
+    return;
+  }
+  downObjDict[opId] = std::make_unique<EUExDownload>(this, opIdValue(opId), &records());
+  jsSuccessWithName("zodDownloaderMgr.cbCreateDownloader", opIdValue(opId), kDataInt, 0);
+}
+
+void EUExDownloaderMgr::download(const std::vector<std::string>& args) {
+  const auto savePath = absPath(arg(args, 2), base::PathAccess::Write);
+  auto it = downObjDict.find(arg(args, 0));
+  if (it == downObjDict.end() || !savePath) {
+    // A save path the page may not write is refused like a missing downloader.
+    jsFailedWithOpId(0, kPluginNumber, kDownloadMethod, ErrorKind::BadArgument);
+    return;
+  }
+  if (!it->second->mayStillDownload()) {
+    return;
+  }
+  const auto mode =
+      opIdValue(arg(args, 3)) == 1 ? net::ResumeMode::Continue : net::ResumeMode::StartOver;
+  it->second->start(arg(args, 1), *savePath, mode, meBrwView()->platform().cookieJar());
+}
+
+void EUExDownloaderMgr::getInfo(const std::vector<std::string>& args) {
+  if (meBrwView() == nullptr) {
+    return;
+  }
+  jsSuccessWithText("zodDownloaderMgr.cbGetInfo", 0, kDataJson,
+                    records().json(arg(args, 0)).value_or(std::string()));
+}
+
+void EUExDownloaderMgr::clearTask(const std::vector<std::string>& args) {
+  if (meBrwView() == nullptr) {
+    return;
+  }
+  const std::string& url = arg(args, 0);
+  const bool deleteSaved = args.size() == 2 && opIdValue(args[1]) == 1;
+  if (const auto savePath = records().savePath(url)) {
+    std::error_code ec;
+    // The stored path was the page's own once; it must still be writable.
+    const auto saved = admitPath(*savePath, base::PathAccess::Write);
+    if (deleteSaved && saved) {
+      std::filesystem::remove(*saved, ec);
+    }
+    std::filesystem::remove(temporaryDownloadPath(*savePath), ec);
+  }
+  records().forget(url);
+}
+
+void EUExDownloaderMgr::closeDownloader(const std::vector<std::string>& args) {
+  auto it = downObjDict.find(arg(args, 0));
+  if (it == downObjDict.end()) {
+    jsFailedWithOpId(0, kPluginNumber, kCloseMethod, ErrorKind::BadArgument);
+    return;
+  }
+  downObjDict.erase(it);  // closes a running download, noting how far it came
+}
+
+void EUExDownloaderMgr::clean() {
+  downObjDict.clear();
+}
+
+DownloadRecord& EUExDownloaderMgr::records() {
+  if (!records_) {
+    records_ = std::make_unique<DownloadRecord>(meBrwView()->platform().settings());
+  }
+  return *records_;
+}
+
+void EUExDownloaderMgr::sendStatus(int opId, std::int64_t fileSize, int percent, int status) {
+  evaluateInView("if(zodDownloaderMgr.onStatus!=null){zodDownloaderMgr.onStatus(" +
+                 std::to_string(opId) + "," + std::to_string(fileSize) + "," +
+                 std::to_string(percent) + "," + std::to_string(status) + ")}");
+}
+
+}  // namespace corvane

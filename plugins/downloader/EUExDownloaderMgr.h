@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/EUExBase.h"
+#include "plugins/downloader/DownloadRecord.h"
+#include "plugins/downloader/EUExDownload.h"
+
+namespace corvane {
+
+// zodDownloaderMgr: downloads a URL to a file with progress events, and
+// resumes an interrupted download from its partial file, also after the
+// engine was restarted; the record of each URL lives in the settings store.
+class EUExDownloaderMgr : public EUExPlugin<EUExDownloaderMgr> {
+ public:
+  using EUExPlugin::EUExPlugin;
+  ~EUExDownloaderMgr() override;
+
+  static const MethodTable& methodTable();
+
+  // (opId) → "zodDownloaderMgr.cbCreateDownloader" (opId, 2, 0 / 1 in use).
+  void createDownloader(const std::vector<std::string>& args);
+  // (opId, url, savePath, mode 1 = resume allowed) → onStatus events.
+  void download(const std::vector<std::string>& args);
+  // (url) → "zodDownloaderMgr.cbGetInfo" (0, 1, JSON record or '').
+  void getInfo(const std::vector<std::string>& args);
+  // (url [, 1 = also delete the saved file]): forgets the record.
+  void clearTask(const std::vector<std::string>& args);
+  // (opId): stops the download, keeping its record; no event.
+  void closeDownloader(const std::vector<std::string>& args);
+
+  void clean() override;
+
+  // "if(zodDownloaderMgr.onStatus!=null){…}" for a downloader.
+  void sendStatus(int opId, std::int64_t fileSize, int percent, int status);
+
+ private:
+  // The settings store's records, once the plugin has a view.
+  DownloadRecord& records();
+
+  std::unique_ptr<DownloadRecord> records_;
+  std::map<std::string, std::unique_ptr<EUExDownload>> downObjDict;
+};
+
+}  // namespace corvane

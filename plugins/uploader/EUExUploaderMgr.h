@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/EUExBase.h"
+#include "plugins/uploader/EUExFormFile.h"
+
+namespace corvane {
+
+// zodUploaderMgr: uploads one file per uploader as a multipart form POST,
+// pictures optionally reduced and re-encoded as JPEG first.
+class EUExUploaderMgr : public EUExPlugin<EUExUploaderMgr> {
+ public:
+  using EUExPlugin::EUExPlugin;
+  ~EUExUploaderMgr() override;
+
+  static const MethodTable& methodTable();
+
+  // (opId, url) → "zodUploaderMgr.cbCreateUploader" (opId, 2, 0 / 1 in use).
+  void createUploader(const std::vector<std::string>& args);
+  // (opId, path, field name, quality 0 = as is, 1-4 = JPEG) → onStatus.
+  void uploadFile(const std::vector<std::string>& args);
+  // (opId): cancels the upload; no event follows.
+  void closeUploader(const std::vector<std::string>& args);
+
+  void clean() override;
+
+  // "if(zodUploaderMgr.onStatus!=null){…}" with `text` already escaped.
+  void sendStatus(const std::string& opId, std::int64_t fileSize, int percent,
+                  const std::string& text, int status);
+  // Drops an uploader that ended. It is destroyed here.
+  void forget(const std::string& opId);
+
+ private:
+  // The path to send: a picture re-encoded into the "imgtemp" folder when
+  // asked and possible, otherwise the file given.
+  std::string prepareFile(const std::string& path, int quality);
+
+  std::map<std::string, std::unique_ptr<EUExFormFile>> formDict;
+};
+
+}  // namespace corvane

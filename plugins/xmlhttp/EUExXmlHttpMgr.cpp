@@ -1,0 +1,110 @@
+#include "plugins/xmlhttp/EUExXmlHttpMgr.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/BUtility.h"
+#include "bridge/PluginHost.h"
+#include "platform/Platform.h"
+
+namespace corvane {
+
+namespace {
+
+// The kinds of setPostData.
+constexpr int kPostText = 0;
+constexpr int kPostFile = 1;
+constexpr const char* kDuplicateOpId = "对象已存在，不能重复创建";
+
+platform::CookieJar* cookiesOf(PluginHost* view) {
+  return view != nullptr ? view->platform().cookieJar() : nullptr;
+}
+
+}  // namespace
+
+EUExXmlHttpMgr::~EUExXmlHttpMgr() {
+  clean();
+}
+
+const EUExXmlHttpMgr::MethodTable& EUExXmlHttpMgr::methodTable() {
+  static const MethodTable table{
+      {"open", &EUExXmlHttpMgr::open},
+      {"setPostData", &EUExXmlHttpMgr::setPostData},
+      {"send", &EUExXmlHttpMgr::send},
+      {"close", &EUExXmlHttpMgr::close},
+  };
+  return table;
+}
+
+void EUExXmlHttpMgr::open(const std::vector<std::string>& args) {
+  const std::string& opId = arg(args, 0);
+  if (httpDict.count(opId) != 0) {
+    sendData(opId, -1, BUtility::getTransferredString(kDuplicateOpId));
+    return;
+  }
+  httpDict[opId] =
+      std::make_unique<EUExXmlHttp>(this, opId, arg(args, 1), arg(args, 2), arg(args, 3));
+}
+
+void EUExXmlHttpMgr::setPostData(const std::vector<std::string>& args) {
+  auto it = httpDict.find(arg(args, 0));
+  if (it == httpDict.end() || !it->second->isPost()) {
+    return;
+  }
+  EUExXmlHttp& request = *it->second;
+  const std::string& dataType = arg(args, 1);
+  const std::string& field = arg(args, 2);
+  const std::string& value = arg(args, 3);
+  const int type = opIdValue(dataType);
+  if (type == kPostText) {
+    if (!field.empty()) {
+      request.form()->setField(field, value);
+    } else {
+      request.postRawBody(value, cookiesOf(meBrwView()));
+    }
+  } else if (type == kPostFile) {
+    const auto path = absPath(value, base::PathAccess::Read);
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+      return;
+    }
+    request.form()->addFile(field, *path);
+    request.noteAttachedFile(static_cast<std::int64_t>(std::filesystem::file_size(*path, ec)));
+  }
+}
+
+void EUExXmlHttpMgr::send(const std::vector<std::string>& args) {
+  auto it = httpDict.find(arg(args, 0));
+  if (it == httpDict.end() || !it->second->mayStillSend()) {
+    return;
+  }
+  it->second->start(cookiesOf(meBrwView()));
+}
+
+void EUExXmlHttpMgr::close(const std::vector<std::string>& args) {
+  httpDict.erase(arg(args, 0));
+}
+
+void EUExXmlHttpMgr::clean() {
+  // Destroying a request cancels its transfers without an event.
+  httpDict.clear();
+}
+
+void EUExXmlHttpMgr::sendData(const std::string& opId, int status,
+                              const std::optional<std::string>& data) {
+  evaluateInView("if(zodXmlHttpMgr.onData!=null){zodXmlHttpMgr.onData(" +
+                 std::to_string(opIdValue(opId)) + "," + std::to_string(status) + ",'" +
+                 data.value_or("(null)") + "')}");
+}
+
+void EUExXmlHttpMgr::sendPostProgress(const std::string& opId, std::int64_t percent) {
+  evaluateInView("if(zodXmlHttpMgr.onPostProgress){zodXmlHttpMgr.onPostProgress(" +
+                 std::to_string(opIdValue(opId)) + "," + std::to_string(percent) + ")}");
+}
+
+void EUExXmlHttpMgr::forget(const std::string& opId) {
+  const std::string key = opId;  // `opId` may belong to the request erased
+  httpDict.erase(key);
+}
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/EUExBase.h"
+#include "plugins/xmlhttp/EUExXmlHttp.h"
+
+namespace corvane {
+
+// zodXmlHttpMgr: HTTP GET and POST requests outside the web view, one per
+// operation id, answered through zodXmlHttpMgr.onData and onPostProgress.
+class EUExXmlHttpMgr : public EUExPlugin<EUExXmlHttpMgr> {
+ public:
+  using EUExPlugin::EUExPlugin;
+  ~EUExXmlHttpMgr() override;
+
+  static const MethodTable& methodTable();
+
+  // (opId, method, url, timeOut in ms): creates the request; starts nothing.
+  void open(const std::vector<std::string>& args);
+  // (opId, dataType 0 text / 1 file, field name, value or path).
+  void setPostData(const std::vector<std::string>& args);
+  // (opId): starts the request, once.
+  void send(const std::vector<std::string>& args);
+  // (opId): cancels the request; no event follows.
+  void close(const std::vector<std::string>& args);
+
+  void clean() override;
+
+  // --- Called by the requests -------------------------------------------------
+  // onData with `data` already escaped for a single-quoted string; absent
+  // shows as (null).
+  void sendData(const std::string& opId, int status, const std::optional<std::string>& data);
+  void sendPostProgress(const std::string& opId, std::int64_t percent);
+  // Drops a request that ended. It is destroyed here.
+  void forget(const std::string& opId);
+
+ private:
+  std::map<std::string, std::unique_ptr<EUExXmlHttp>> httpDict;
+};
+
+}  // namespace corvane

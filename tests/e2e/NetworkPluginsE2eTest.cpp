@@ -1,0 +1,277 @@
+// The network plugins end to end: pages served over HTTP from this machine
+// run in the real web view with the engine's plugin table and script stubs,
+// make requests, downloads and uploads, and check what comes back; the
+// server records what it received.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "E2eSupport.h"
+#include "base/BUtility.h"
+#include "bridge/CBrowserWindow.h"
+#include "bridge/PluginParser.h"
+#include "bridge/PluginRegistry.h"
+#include "browser/BrowserServices.h"
+#include "browser/VAzazuzoView.h"
+#include "plugins/BuiltinPlugins.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+namespace corvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpExchange;
+using testing::ScriptedHttpServer;
+using testing::ScriptedReply;
+using namespace std::chrono_literals;
+
+fs::path resources() {
+  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
+  return root != nullptr ? root : "resources";
+}
+
+std::string contentsOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class NetworkPluginsE2eTest : public ::testing::Test {
+ protected:
+  NetworkPluginsE2eTest() : decider(gtkPlatform()) {
+    BUtility::setHomePath(home.path());
+    BUtility::setQuorelDocument(home / "Documents");
+    BUtility::setResourcePath(resources());
+    fs::create_directories(dataFolder);
+    registerBuiltinPlugins(registry);
+    quorelJs = contentsOf(resources() / "zod" / "zod.js") + "\n" +
+               PluginParser().initPluginJS(resources() / "plugin.xml").value_or("");
+    container = base::AppContainer::forEngine(home.path(), resources(), resources() / "widget");
+    services.platform = &gtkPlatform();
+    services.container = &container;
+    services.plugins = &registry;
+    services.quorelJs = &quorelJs;
+    services.navigationDelegate = &decider;
+    services.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
+      return WidgetPlace{dataFolder.string(), false};
+    };
+    services.consoleSink = [](const platform::ConsoleMessage& line) {
+      std::cout << "page: " << line.text << "\n";
+    };
+    view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  }
+
+  // Serves a page whose window.zodOnload runs `script` and waits until the
+  // page sets window.testResult.
+  std::string runPage(const std::string& script) {
+    server.serve(
+        "/page.html",
+        ScriptedReply(200,
+                      "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+                      "<script>function finish(r) { if (window.testResult === undefined)"
+                      " window.testResult = r; }\n"
+                      "window.zodOnload = function () {"
+                      "zodCorvane.cbError = function (o, c, t) { finish('error ' + c); };\n" +
+                          script + "};</script></body></html>",
+                      {{"Content-Type", "text/html; charset=utf-8"}}));
+    view->loadUrl(server.url("/page.html"));
+    std::string result;
+    runUntil(
+        [&] {
+          result = view->stringByEvaluatingJavaScriptFromString(
+                           "window.testResult === undefined ? '' : String(window.testResult)")
+                       .value_or("");
+          return !result.empty();
+        },
+        60s);
+    return result.empty() ? "no result" : result;
+  }
+
+  std::string base() const { return server.url(""); }
+
+  testing::TempDir home;
+  fs::path dataFolder = home / "Documents" / "widgets" / "sample";
+  ScriptedHttpServer server;
+  PluginRegistry registry;
+  CBrowserWindow decider;
+  std::string quorelJs;
+  base::AppContainer container;
+  BrowserServices services;
+  std::unique_ptr<VAzazuzoView> view;
+};
+
+TEST_F(NetworkPluginsE2eTest, RequestsAnswerThePageWithBodiesProgressAndUploads) {
+  server.serve("/text", ScriptedReply(200, "line one\nit's \"two\" & \\ 中文"));
+  server.serve("/missing", ScriptedReply(404, "no page"));
+  ScriptedReply late(200, "too late");
+  late.delay = 1500ms;
+  server.serve("/slow", late);
+  server.on("/upload", [](const HttpExchange& e) {
+    return ScriptedReply(200, e.headers.count("content-type") != 0
+                                  ? e.headers.at("content-type").substr(0, 19)
+                                  : "none");
+  });
+  std::ofstream(dataFolder / "photo.jpg", std::ios::binary) << std::string(200000, 'p');
+  const std::string result = runPage(R"JS(
+    var seen = {}, posted = [];
+    zodXmlHttpMgr.onPostProgress = function (opId, percent) { posted.push(percent); };
+    zodXmlHttpMgr.onData = function (opId, status, data) {
+      if (status === 0) return;
+      seen[opId] = status + ':' + data;
+      if (opId === 4) {
+        var want = {1: '1:line one\nit\'s "two" & \\ 中文', 2: '1:no page',
+                    3: '-1:对象已存在，不能重复创建', 4: '1:multipart/form-data'};
+        for (var k in want) if (seen[k] !== want[k]) return finish(k + ' gave ' + JSON.stringify(seen[k]));
+        if (posted[posted.length - 1] !== 100) return finish('upload progress ' + posted);
+        if (posted.some(function (p) { return p > 100; })) return finish('over 100: ' + posted);
+        // A closed request stays silent.
+        setTimeout(function () { finish(seen[5] === undefined ? 'ok' : 'closed request answered'); }, 2000);
+      }
+    };
+    var base = location.origin;
+    zodXmlHttpMgr.open('5', 'GET', base + '/slow', '');
+    zodXmlHttpMgr.send('5');
+    zodXmlHttpMgr.close('5');
+    zodXmlHttpMgr.open('1', 'GET', base + '/text', '');
+    zodXmlHttpMgr.send('1');
+    zodXmlHttpMgr.open('2', 'get', base + '/missing', '5000');
+    zodXmlHttpMgr.send('2');
+    zodXmlHttpMgr.open('3', 'GET', base + '/text', '');
+    zodXmlHttpMgr.open('3', 'GET', base + '/text', '');
+    setTimeout(function () {
+      zodXmlHttpMgr.open('4', 'POST', base + '/upload', '');
+      zodXmlHttpMgr.setPostData('4', '0', 'title', 'a picture');
+      zodXmlHttpMgr.setPostData('4', '1', 'photo', 'wgt://photo.jpg');
+      zodXmlHttpMgr.send('4');
+    }, 300);
+  )JS");
+  EXPECT_EQ(result, "ok");
+  const auto seen = server.exchanges();
+  auto upload = std::find_if(seen.begin(), seen.end(),
+                             [](const HttpExchange& e) { return e.target == "/upload"; });
+  ASSERT_NE(upload, seen.end());
+  EXPECT_NE(upload->body.find("name=\"photo\"; filename=\"photo.jpg\""), std::string::npos);
+  EXPECT_NE(upload->body.find(std::string(200000, 'p')), std::string::npos);
+}
+
+TEST_F(NetworkPluginsE2eTest, PagesAndEngineRequestsShareOneCookieStore) {
+  server.on("/echo-cookie", [](const HttpExchange& e) {
+    return ScriptedReply(200, e.headers.count("cookie") != 0 ? e.headers.at("cookie") : "none");
+  });
+  server.serve("/login",
+               ScriptedReply(200, "logged in", {{"Set-Cookie", "engine=fromEngine; Path=/"}}));
+  const std::string result = runPage(R"JS(
+    document.cookie = 'page=fromPage; path=/';
+    zodXmlHttpMgr.onData = function (opId, status, data) {
+      if (status !== 1) return;
+      if (opId === 1) {
+        if (data.indexOf('page=fromPage') < 0) return finish('request sent ' + data);
+        zodXmlHttpMgr.open('2', 'GET', location.origin + '/login', '');
+        zodXmlHttpMgr.send('2');
+      } else {
+        finish(document.cookie.indexOf('engine=fromEngine') >= 0 ? 'ok'
+                                                                 : 'page sees ' + document.cookie);
+      }
+    };
+    zodXmlHttpMgr.open('1', 'GET', location.origin + '/echo-cookie', '');
+    zodXmlHttpMgr.send('1');
+  )JS");
+  EXPECT_EQ(result, "ok");
+}
+
+TEST_F(NetworkPluginsE2eTest, ADownloadCutByTheServerResumesToTheSameBytes) {
+  std::string whole(3 * 1024 * 1024 + 333, '\0');
+  for (size_t i = 0; i < whole.size(); ++i)
+    whole[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::atomic<int> requests{0};
+  server.on("/big.bin", [&](const HttpExchange&) {
+    ScriptedReply reply(200, whole);
+    reply.honourRanges = true;
+    if (requests++ == 0)
+      reply.dropAfter = 1000000;  // the server dies
+    return reply;
+  });
+  const std::string result = runPage(R"JS(
+    var url = location.origin + '/big.bin', progress = [];
+    zodDownloaderMgr.onStatus = function (opId, size, percent, status) {
+      if (status === 0) return progress.push(percent);
+      if (opId === 1 && status === 2) {
+        zodDownloaderMgr.closeDownloader('1');
+        zodDownloaderMgr.createDownloader('2');
+        zodDownloaderMgr.download('2', url, 'wgt://files/big.bin', '1');
+      } else if (opId === 2 && status === 1) {
+        if (percent !== 100) return finish('ended at ' + percent);
+        if (progress[progress.length - 1] > 100) return finish('progress ' + progress);
+        zodDownloaderMgr.getInfo(url);
+      } else {
+        finish('download ' + opId + ' ended with ' + status);
+      }
+    };
+    zodDownloaderMgr.cbGetInfo = function (opId, type, json) {
+      var info = JSON.parse(json);
+      finish(type + ' ' + info.fileSize + ' ' + info.currentSize + ' ' +
+             info.savePath.split('/').slice(-2).join('/'));
+    };
+    zodDownloaderMgr.createDownloader('1');
+    zodDownloaderMgr.download('1', url, 'wgt://files/big.bin', '1');
+  )JS");
+  // The record's current size is the bytes received by the last download.
+  EXPECT_EQ(result, "1 " + std::to_string(whole.size()) + " 1000000 files/big.bin");
+  EXPECT_TRUE(contentsOf(dataFolder / "files" / "big.bin") == whole);
+  const auto seen = server.exchanges();
+  std::vector<HttpExchange> downloads;
+  std::copy_if(seen.begin(), seen.end(), std::back_inserter(downloads),
+               [](const HttpExchange& e) { return e.target == "/big.bin"; });
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(downloads[1].headers.at("range"), "bytes=1000000-");
+  EXPECT_EQ(downloads[1].bodyBytesSent, static_cast<std::int64_t>(whole.size()) - 1000000);
+
+  // After a restart the record is still there until the page clears it.
+  view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  const std::string afterRestart = runPage(R"JS(
+    var url = location.origin + '/big.bin', answers = [];
+    zodDownloaderMgr.cbGetInfo = function (opId, type, json) {
+      answers.push(json === '' ? 'empty' : JSON.parse(json).currentSize);
+      if (answers.length === 2) finish(answers.join(' '));
+    };
+    zodDownloaderMgr.getInfo(url);
+    zodDownloaderMgr.clearTask(url, '1');
+    zodDownloaderMgr.getInfo(url);
+  )JS");
+  EXPECT_EQ(afterRestart, "1000000 empty");
+  EXPECT_FALSE(fs::exists(dataFolder / "files" / "big.bin"));
+}
+
+TEST_F(NetworkPluginsE2eTest, AnUploadReportsProgressAndTheServersAnswer) {
+  server.on("/upload", [](const HttpExchange& e) {
+    return ScriptedReply(200, "got " + std::to_string(e.body.size()) + " bytes, it's fine");
+  });
+  std::ofstream(dataFolder / "notes.txt", std::ios::binary) << std::string(500000, 'n');
+  const std::string result = runPage(R"JS(
+    var progress = [];
+    zodUploaderMgr.cbCreateUploader = function (opId, type, code) {
+      if (code !== 0) return finish('create answered ' + code);
+      zodUploaderMgr.uploadFile('1', 'wgt://notes.txt', 'notes', '0');
+    };
+    zodUploaderMgr.onStatus = function (opId, size, percent, text, status) {
+      if (status === 0) return progress.push(percent);
+      if (status !== 1) return finish('upload failed');
+      if (progress.some(function (p) { return p > 100; })) return finish('progress ' + progress);
+      finish(size + ' ' + percent + ' ' + text);
+    };
+    zodUploaderMgr.createUploader('1', location.origin + '/upload');
+  )JS");
+  EXPECT_TRUE(result.starts_with("500000 100 got ")) << result;
+  EXPECT_TRUE(result.ends_with(" bytes, it's fine")) << result;
+}
+
+}  // namespace
+}  // namespace corvane::e2e

@@ -1,0 +1,202 @@
+#include "plugins/xmlhttp/EUExXmlHttpMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "support/GlibLoop.h"
+#include "support/PluginHarness.h"
+#include "support/ScriptedHttpServer.h"
+
+namespace corvane {
+namespace {
+
+using testing::HttpExchange;
+using testing::runGlibFor;
+using testing::runGlibUntil;
+using testing::ScriptedHttpServer;
+using testing::ScriptedReply;
+using namespace std::chrono_literals;
+
+std::string onData(int opId, int status, const std::string& data) {
+  return "if(zodXmlHttpMgr.onData!=null){zodXmlHttpMgr.onData(" + std::to_string(opId) + "," +
+         std::to_string(status) + ",'" + data + "')}";
+}
+
+std::string onPostProgress(int opId, int percent) {
+  return "if(zodXmlHttpMgr.onPostProgress){zodXmlHttpMgr.onPostProgress(" + std::to_string(opId) +
+         "," + std::to_string(percent) + ")}";
+}
+
+bool isFinal(const std::string& line) {
+  return line.find(",1,'") != std::string::npos || line.find(",-1,'") != std::string::npos;
+}
+
+class EUExXmlHttpMgrTest : public ::testing::Test {
+ protected:
+  EUExXmlHttpMgrTest() { harness.registerPlugin<EUExXmlHttpMgr>("EUExXmlHttpMgr"); }
+
+  std::vector<std::string> call(const std::string& method, const std::vector<std::string>& args) {
+    auto lines = harness.call("zodXmlHttpMgr", method, args);
+    lines.erase(lines.begin());  // the take of the page's command queue
+    return lines;
+  }
+  // Every event up to and including the first final onData.
+  std::vector<std::string> eventsUntilAnswer() {
+    runGlibUntil([&] {
+      auto fresh = harness.takeEvaluated();
+      events.insert(events.end(), fresh.begin(), fresh.end());
+      return std::any_of(events.begin(), events.end(), isFinal);
+    });
+    return std::exchange(events, {});
+  }
+  std::vector<std::string> get(const std::string& opId, const std::string& path,
+                               const std::string& timeOut = "") {
+    call("open", {opId, "GET", server.url(path), timeOut});
+    call("send", {opId});
+    return eventsUntilAnswer();
+  }
+
+  testing::PluginHarness harness;
+  ScriptedHttpServer server;
+  std::vector<std::string> events;
+};
+
+TEST_F(EUExXmlHttpMgrTest, GetDeliversTheBodyWithProgressOnlyWhenTheLengthIsKnown) {
+  const std::string text = "it's \"quoted\" & \\ \nline two\r\n中文";
+  const std::string escaped = "it\\'s \\\"quoted\\\" \\& \\\\ \\nline two\\r\\n中文";
+  server.serve("/length", ScriptedReply(200, text));
+  ScriptedReply streamed(200, text);
+  streamed.sendLength = false;
+  server.serve("/stream", streamed);
+  server.serve("/missing", ScriptedReply(404, "not found here"));
+  server.serve("/empty", ScriptedReply(200, ""));
+  server.serve("/latin1", ScriptedReply(200, "caf\xE9"));
+
+  EXPECT_EQ(get("7a", "/length"),
+            (std::vector<std::string>{onData(7, 0, "100"), onData(7, 1, escaped)}));
+  EXPECT_EQ(get("8", "/stream"), (std::vector<std::string>{onData(8, 1, escaped)}));
+  EXPECT_EQ(get("9", "/missing").back(), onData(9, 1, "not found here"));
+  EXPECT_EQ(get("10", "/empty"), (std::vector<std::string>{onData(10, 1, "(null)")}));
+  EXPECT_EQ(get("11", "/latin1").back(), onData(11, 1, "(null)"));
+}
+
+TEST_F(EUExXmlHttpMgrTest, ProgressRisesThroughALargeBody) {
+  server.serve("/big", ScriptedReply(200, std::string(3 * 1024 * 1024, 'a')));
+  const auto lines = get("1", "/big");
+  ASSERT_GE(lines.size(), 3u);
+  int last = -1;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string prefix = "if(zodXmlHttpMgr.onData!=null){zodXmlHttpMgr.onData(1,0,'";
+    ASSERT_TRUE(lines[i].starts_with(prefix)) << lines[i];
+    const int percent = std::stoi(lines[i].substr(prefix.size()));
+    EXPECT_GE(percent, last);
+    last = percent;
+  }
+  EXPECT_EQ(last, 100);
+}
+
+TEST_F(EUExXmlHttpMgrTest, ADuplicateOpIdIsRefusedAndTheFirstRequestGoesOn) {
+  server.serve("/a", ScriptedReply(200, "first"));
+  call("open", {"3", "GET", server.url("/a"), ""});
+  EXPECT_EQ(call("open", {"3", "POST", server.url("/b"), ""}),
+            (std::vector<std::string>{onData(3, -1, "对象已存在，不能重复创建")}));
+  call("send", {"3"});
+  EXPECT_EQ(eventsUntilAnswer().back(), onData(3, 1, "first"));
+  // Once answered, the opId is free again; a second send of the old one
+  // does nothing.
+  EXPECT_TRUE(call("send", {"3"}).empty());
+  EXPECT_TRUE(call("open", {"3", "GET", server.url("/a"), ""}).empty());
+}
+
+TEST_F(EUExXmlHttpMgrTest, TimeOutsAreMillisecondsAndEmptyOrZeroMeanTwentySeconds) {
+  ScriptedReply late(200, "late");
+  late.delay = 1200ms;
+  server.serve("/slow", late);
+  struct Case {
+    const char* timeOut;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{"999", ""}, Case{"0", "late"}, Case{"", "late"}, Case{"abc", "late"}}) {
+    const auto lines = get("5", "/slow", c.timeOut);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), onData(5, *c.expected != '\0' ? 1 : -1, c.expected)) << c.timeOut;
+  }
+}
+
+TEST_F(EUExXmlHttpMgrTest, FormPostsAreEncodedByTheirPartsAndEndWithFullProgress) {
+  server.on("/form", [](const HttpExchange& e) {
+    return ScriptedReply(200, e.headers.at("content-type").substr(0, 19));
+  });
+  call("open", {"1", "post", server.url("/form"), ""});
+  call("setPostData", {"1", "0", "a", "1"});
+  call("setPostData", {"1", "0", "a", "2 & 3"});
+  call("setPostData", {"1", "1", "f", "no-such-file.txt"});  // ignored
+  call("send", {"1"});
+  EXPECT_EQ(eventsUntilAnswer(), (std::vector<std::string>{onData(1, 1, "application/x-www-f"),
+                                                           onPostProgress(1, 100)}));
+  EXPECT_EQ(server.exchanges().back().body, "a=2%20%26%203");
+
+  std::filesystem::create_directories(harness.widgetDataFolder());
+  std::ofstream(harness.widgetDataFolder() / "upload.bin", std::ios::binary)
+      << std::string(600 * 1024, 'u');
+  call("open", {"2", "POST", server.url("/form"), ""});
+  call("setPostData", {"2", "0", "a", "1"});
+  call("setPostData", {"2", "1", "f", "wgt://upload.bin"});
+  call("send", {"2"});
+  const auto lines = eventsUntilAnswer();
+  ASSERT_GE(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[lines.size() - 2], onData(2, 1, "multipart/form-data"));
+  for (size_t i = 0; i + 2 < lines.size(); ++i) {
+    EXPECT_TRUE(
+        lines[i].starts_with("if(zodXmlHttpMgr.onPostProgress){zodXmlHttpMgr.onPostProgress(2,"))
+        << lines[i];
+  }
+  EXPECT_EQ(lines.back(), onPostProgress(2, 100));
+  const std::string body = server.exchanges().back().body;
+  EXPECT_NE(body.find("filename=\"upload.bin\""), std::string::npos);
+}
+
+TEST_F(EUExXmlHttpMgrTest, ARawBodyIsPostedAtOnceAndAnsweredOnce) {
+  server.on("/echo", [](const HttpExchange& e) { return ScriptedReply(200, "got " + e.body); });
+  call("open", {"4", "POST", server.url("/echo"), ""});
+  call("setPostData", {"4", "0", "", "raw text"});
+  call("send", {"4"});
+  const auto lines = eventsUntilAnswer();
+  EXPECT_EQ(lines.back(), onData(4, 1, "got raw text"));
+  runGlibFor(200ms);
+  EXPECT_TRUE(harness.takeEvaluated().empty());
+  EXPECT_EQ(server.exchanges().size(), 1u);
+}
+
+TEST_F(EUExXmlHttpMgrTest, ClosedOrCleanedRequestsSendNothingMore) {
+  ScriptedReply late(200, "late");
+  late.delay = 300ms;
+  server.serve("/slow", late);
+  call("open", {"1", "GET", server.url("/slow"), ""});
+  call("send", {"1"});
+  call("open", {"2", "GET", server.url("/slow"), ""});
+  call("send", {"2"});
+  runGlibFor(50ms);
+  call("close", {"1"});
+  harness.loadPage(harness.web().currentUrl());  // a new page cleans the plugins
+  harness.takeEvaluated();
+  runGlibFor(600ms);
+  EXPECT_TRUE(harness.takeEvaluated().empty());
+}
+
+TEST_F(EUExXmlHttpMgrTest, PostDataForAGetOrAnUnknownRequestIsIgnored) {
+  server.on("/echo", [](const HttpExchange& e) { return ScriptedReply(200, e.method + e.body); });
+  call("setPostData", {"9", "0", "", "nobody"});
+  call("open", {"1", "GET", server.url("/echo"), ""});
+  EXPECT_TRUE(call("setPostData", {"1", "0", "", "raw"}).empty());
+  call("send", {"1"});
+  EXPECT_EQ(eventsUntilAnswer().back(), onData(1, 1, "GET"));
+  EXPECT_EQ(server.exchanges().size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
