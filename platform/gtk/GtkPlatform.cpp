@@ -118,6 +118,8 @@ void GtkPlatform::clearWebCaches() {
       static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE |
                                           WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
       0, nullptr, nullptr, nullptr);
+}
+
 void GtkPlatform::composeMail(const MailDraft& draft, UriOpened done) {
   // Each value is one argument of its own: nothing passes through a shell.
   std::vector<std::string> words = {"xdg-email", "--utf8"};
