@@ -16,8 +16,8 @@
 #include "platform/NativeWindow.h"
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
-#include "platform/SoundPlayer.h"
 #include "platform/Sockets.h"
+#include "platform/SoundPlayer.h"
 #include "platform/WebView.h"
 
 namespace corvane::platform {
