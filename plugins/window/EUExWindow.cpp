@@ -14,7 +14,6 @@
 #include "plugins/window/WindowArguments.h"
 #include "plugins/window/WindowChain.h"
 #include "plugins/window/WindowMessages.h"
-#include "widget/FileEncrypt.h"
 
 namespace corvane {
 
@@ -209,7 +208,7 @@ void EUExWindow::open(const std::vector<std::string>& args) {
     main.loadWithUrl(address);
     return;
   }
-  if (auto page = FileEncrypt().decryptWithPath(address, std::nullopt)) {
+  if (auto page = window_chain::readProtectedPage(*caller, address, std::nullopt)) {
     main.loadWithData(*page, address);
     return;
   }
@@ -432,7 +431,7 @@ void EUExWindow::loadObfuscationData(const std::vector<std::string>& args) {
     caller->loadWithUrl(address);
     return;
   }
-  auto page = FileEncrypt().decryptWithPath(address, std::nullopt);
+  auto page = window_chain::readProtectedPage(*caller, address, std::nullopt);
   if (!page) {
     BUtility::writeLog("zodWindow.loadObfuscationData: cannot read " + address);
     return;

@@ -10,7 +10,6 @@
 #include "plugins/window/EUExWindow.h"
 #include "plugins/window/WindowArguments.h"
 #include "plugins/window/WindowChain.h"
-#include "widget/FileEncrypt.h"
 
 namespace corvane {
 
@@ -53,7 +52,7 @@ bool loadPopover(VAzazuzoView& popover, const VAzazuzoView& caller,
         return false;
       }
       const std::string resolved = window_chain::resolve(caller, address);
-      if (auto page = FileEncrypt().decryptWithPath(resolved, text)) {
+      if (auto page = window_chain::readProtectedPage(caller, resolved, text)) {
         popover.loadWithData(*page, resolved);
       } else {
         BUtility::writeLog("zodWindow.openPopover: cannot read " + resolved);

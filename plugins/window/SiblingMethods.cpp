@@ -9,7 +9,6 @@
 #include "plugins/window/EUExWindow.h"
 #include "plugins/window/WindowArguments.h"
 #include "plugins/window/WindowChain.h"
-#include "widget/FileEncrypt.h"
 
 namespace corvane {
 
@@ -55,7 +54,7 @@ void loadStrip(VAzazuzoView& strip, const VAzazuzoView& caller,
     case kStripProtectedFile:
       if (!address.empty() && !text.empty()) {
         const std::string resolved = window_chain::resolve(caller, address);
-        if (auto page = FileEncrypt().decryptWithPath(resolved, text)) {
+        if (auto page = window_chain::readProtectedPage(caller, resolved, text)) {
           strip.loadWithData(*page, resolved);
         }
       }

@@ -7,6 +7,7 @@
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWindow.h"
 #include "browser/VAzazuzoWindowContainer.h"
+#include "widget/FileEncrypt.h"
 
 namespace corvane::window_chain {
 
@@ -64,6 +65,24 @@ void hideAdvertisement(VAzazuzoController* ctrler) {
   }
   frame->meAdBrwView->setHidden(true);
   frame->invalidateAdTimers();
+}
+
+std::optional<std::string> readProtectedPage(const VAzazuzoView& view, const std::string& address,
+                                             const std::optional<std::string>& extra) {
+  // The page's own script names the file, so it is read only where the page
+  // could read it through the file plugins.
+  constexpr std::string_view kFileScheme = "file://";
+  if (!address.starts_with(kFileScheme)) {
+    return std::nullopt;
+  }
+  std::string path = address.substr(kFileScheme.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  const auto unescaped = BUtility::unescapePercent(path);
+  if (!unescaped || !view.container().admit(*unescaped, base::PathAccess::Read)) {
+    BUtility::writeLog("corvane: " + address + " is outside what this page may read");
+    return std::nullopt;
+  }
+  return FileEncrypt().decryptWithPath(address, extra);
 }
 
 std::string resolve(const VAzazuzoView& view, const std::string& address) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -32,6 +33,11 @@ void hideAdvertisement(VAzazuzoController* ctrler);
 // A page-relative address resolved against the view's page and made an
 // address; empty when it cannot be.
 std::string resolve(const VAzazuzoView& view, const std::string& address);
+// The page at a file address, decoded when the widget ships it protected and
+// followed by `extra` when given. Absent when the address is not a local file
+// the view's page may read (the application's folders), or cannot be read.
+std::optional<std::string> readProtectedPage(const VAzazuzoView& view, const std::string& address,
+                                             const std::optional<std::string>& extra);
 
 }  // namespace window_chain
 }  // namespace corvane

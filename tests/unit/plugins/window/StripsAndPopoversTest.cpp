@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <fstream>
 
 #include "unit/plugins/window/WindowFixture.h"
 
@@ -117,6 +118,28 @@ TEST_F(StripsAndPopoversTest, PopoversLieAtTheirRectangle) {
 
   call(rootView(), "closePopover", {"p"});
   EXPECT_EQ(rootWindow().popBrwViewForKey("p"), nullptr);
+}
+
+TEST_F(StripsAndPopoversTest, AFilePageIsReadOnlyFromTheApplicationsFolders) {
+  // The page names the file, so it reaches only what the page may read.
+  const auto home = folder / "home";
+  const base::AppContainer folders = base::AppContainer::forEngine(
+      home, folder / "Corvane.app", folder / "Corvane.app" / "widget");
+  services.container = &folders;
+  std::ofstream(home / "Documents" / "page.html") << "<p>mine</p>";
+  const std::string inside = "file://" + (home / "Documents" / "page.html").string();
+  std::ofstream(folder / "outside.html") << "<p>secret</p>";
+  const std::string outside = "file://" + (folder / "outside.html").string();
+
+  call(rootView(), "openPopover", {"in", "2", inside, "<p>more</p>", "0", "0", "10", "10"});
+  ASSERT_NE(rootWindow().popBrwViewForKey("in"), nullptr);
+  EXPECT_EQ(web(*rootWindow().popBrwViewForKey("in")).loadedHtml(),
+            (std::vector<std::pair<std::string, std::string>>{{"<p>mine</p><p>more</p>", inside}}));
+
+  call(rootView(), "openPopover", {"out", "2", outside, "<p>more</p>", "0", "0", "10", "10"});
+  ASSERT_NE(rootWindow().popBrwViewForKey("out"), nullptr);
+  EXPECT_TRUE(web(*rootWindow().popBrwViewForKey("out")).loadedHtml().empty());
+  services.container = nullptr;
 }
 
 TEST_F(StripsAndPopoversTest, APopoverCannotOpenAPopover) {
