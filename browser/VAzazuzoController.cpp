@@ -225,8 +225,22 @@ void VAzazuzoController::didRotateFromInterfaceOrientation() {
   }
 }
 
+std::shared_ptr<void> VAzazuzoController::observeDeviceOrientation(OrientationObserver observer) {
+  auto kept = std::make_shared<OrientationObserver>(std::move(observer));
+  std::erase_if(orientationObservers_, [](const auto& entry) { return entry.expired(); });
+  orientationObservers_.push_back(kept);
+  return kept;
+}
+
 void VAzazuzoController::deviceOrientationChanged(int orientation) {
   deviceOrientation_ = orientation;
+  // An observer may drop its own handle, or another's, while it is called.
+  const auto observers = orientationObservers_;
+  for (const auto& entry : observers) {
+    if (auto observer = entry.lock()) {
+      (*observer)(orientation);
+    }
+  }
   if (!shouldAutorotateToInterfaceOrientation(orientation)) {
     return;
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browser/BViewNode.h"
 #include "platform/MainLoop.h"
@@ -85,6 +86,10 @@ class VAzazuzoController {
   // The platform's report that the device was turned.
   void deviceOrientationChanged(int orientation);
   int deviceOrientation() const { return deviceOrientation_; }
+  // Calls `observer` with every device turn, whether or not the interface
+  // follows it, for as long as the returned handle is kept.
+  using OrientationObserver = std::function<void(int orientation)>;
+  std::shared_ptr<void> observeDeviceOrientation(OrientationObserver observer);
   int statusBarOrientation() const { return statusBarOrientation_; }
 
   // The widget a page belongs to: the widget of the window container that
@@ -136,6 +141,7 @@ class VAzazuzoController {
   bool observesComponentStatus_ = true;
   int deviceOrientation_ = 1;
   int statusBarOrientation_ = 1;
+  std::vector<std::weak_ptr<OrientationObserver>> orientationObservers_;
 };
 
 }  // namespace corvane

@@ -90,6 +90,8 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   static void addMessageMethods(MethodTable& table);
   // Dismisses what the message methods put on screen for this page.
   void cleanMessages();
+  // Places the toast for a turned device, when its widget may turn that way.
+  void rotateToast(int orientation);
 
   // --- State of the window methods --------------------------------------------
   // The page view whose script made this plugin, as the window model knows it.

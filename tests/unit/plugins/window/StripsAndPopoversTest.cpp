@@ -127,16 +127,18 @@ TEST_F(StripsAndPopoversTest, AFilePageIsReadOnlyFromTheApplicationsFolders) {
       home, folder / "Corvane.app", folder / "Corvane.app" / "widget");
   services.container = &folders;
   std::ofstream(home / "Documents" / "page.html") << "<p>mine</p>";
-  const std::string inside = "file://" + (home / "Documents" / "page.html").string();
   std::ofstream(folder / "outside.html") << "<p>secret</p>";
-  const std::string outside = "file://" + (folder / "outside.html").string();
+  web(rootView()).playPageLoad("file://" + (home / "Documents" / "index.html").string());
 
-  call(rootView(), "openPopover", {"in", "2", inside, "<p>more</p>", "0", "0", "10", "10"});
+  call(rootView(), "openPopover", {"in", "2", "page.html", "<p>more</p>", "0", "0", "10", "10"});
   ASSERT_NE(rootWindow().popBrwViewForKey("in"), nullptr);
-  EXPECT_EQ(web(*rootWindow().popBrwViewForKey("in")).loadedHtml(),
-            (std::vector<std::pair<std::string, std::string>>{{"<p>mine</p><p>more</p>", inside}}));
+  EXPECT_EQ(
+      web(*rootWindow().popBrwViewForKey("in")).loadedHtml(),
+      (std::vector<std::pair<std::string, std::string>>{
+          {"<p>mine</p><p>more</p>", "file://" + (home / "Documents" / "page.html").string()}}));
 
-  call(rootView(), "openPopover", {"out", "2", outside, "<p>more</p>", "0", "0", "10", "10"});
+  call(rootView(), "openPopover",
+       {"out", "2", "../../outside.html", "<p>more</p>", "0", "0", "10", "10"});
   ASSERT_NE(rootWindow().popBrwViewForKey("out"), nullptr);
   EXPECT_TRUE(web(*rootWindow().popBrwViewForKey("out")).loadedHtml().empty());
   services.container = nullptr;
