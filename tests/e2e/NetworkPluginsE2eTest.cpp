@@ -13,13 +13,10 @@
 #include <sstream>
 
 #include "E2eSupport.h"
+#include "RealEngineServices.h"
 #include "base/BUtility.h"
-#include "bridge/CBrowserWindow.h"
-#include "bridge/PluginParser.h"
-#include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoView.h"
-#include "plugins/BuiltinPlugins.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 
@@ -46,28 +43,7 @@ std::string contentsOf(const fs::path& path) {
 
 class NetworkPluginsE2eTest : public ::testing::Test {
  protected:
-  NetworkPluginsE2eTest() : decider(gtkPlatform()) {
-    BUtility::setHomePath(home.path());
-    BUtility::setQuorelDocument(home / "Documents");
-    BUtility::setResourcePath(resources());
-    fs::create_directories(dataFolder);
-    registerBuiltinPlugins(registry);
-    quorelJs = contentsOf(resources() / "zod" / "zod.js") + "\n" +
-               PluginParser().initPluginJS(resources() / "plugin.xml").value_or("");
-    container = base::AppContainer::forEngine(home.path(), resources(), resources() / "widget");
-    services.platform = &gtkPlatform();
-    services.container = &container;
-    services.plugins = &registry;
-    services.quorelJs = &quorelJs;
-    services.navigationDelegate = &decider;
-    services.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
-      return WidgetPlace{dataFolder.string(), false};
-    };
-    services.consoleSink = [](const platform::ConsoleMessage& line) {
-      std::cout << "page: " << line.text << "\n";
-    };
-    view = std::make_unique<VAzazuzoView>(services, kViewMain);
-  }
+  NetworkPluginsE2eTest() { view = std::make_unique<VAzazuzoView>(services, kViewMain); }
 
   // Serves a page whose window.zodOnload runs `script` and waits until the
   // page sets window.testResult.
@@ -98,13 +74,10 @@ class NetworkPluginsE2eTest : public ::testing::Test {
   std::string base() const { return server.url(""); }
 
   testing::TempDir home;
-  fs::path dataFolder = home / "Documents" / "widgets" / "sample";
+  RealEngineServices engine{home.path(), resources()};
+  const fs::path& dataFolder = engine.dataFolder();
+  BrowserServices& services = engine.services();
   ScriptedHttpServer server;
-  PluginRegistry registry;
-  CBrowserWindow decider;
-  std::string quorelJs;
-  base::AppContainer container;
-  BrowserServices services;
   std::unique_ptr<VAzazuzoView> view;
 };
 

@@ -20,13 +20,6 @@ fs::path resourceFolder() {
   return root != nullptr ? root : "resources";
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 constexpr const char* kPagePrelude = R"JS(
   function finish(result) {
     if (window.testResult === undefined) window.testResult = String(result);
@@ -36,32 +29,8 @@ constexpr const char* kPagePrelude = R"JS(
 
 }  // namespace
 
-PluginPage::PluginPage() : decider_(gtkPlatform()) {
-  BUtility::setHomePath(home_.path());
-  BUtility::setQuorelDocument(home_ / "Documents");
-  BUtility::setResourcePath(resourceFolder());
-  const fs::path dataFolder = home_ / "Documents" / "widgets" / "sample";
-  fs::create_directories(dataFolder);
-  fs::create_directories(home_ / "tmp");
-
-  registerBuiltinPlugins(registry_);
-  PluginParser parser;
-  quorelJs_ = readFile(resourceFolder() / "zod" / "zod.js") + "\n" +
-              parser.initPluginJS(resourceFolder() / "plugin.xml").value_or("");
-  container_ =
-      base::AppContainer::forEngine(home_.path(), resourceFolder(), resourceFolder() / "widget");
-  services_.platform = &gtkPlatform();
-  services_.container = &container_;
-  services_.plugins = &registry_;
-  services_.quorelJs = &quorelJs_;
-  services_.navigationDelegate = &decider_;
-  services_.widgetOfView = [dataFolder](const VAzazuzoView&) -> std::optional<WidgetPlace> {
-    return WidgetPlace{dataFolder.string(), false};
-  };
-  services_.consoleSink = [](const platform::ConsoleMessage& line) {
-    std::cout << "page: " << line.text << "\n";
-  };
-  view_ = std::make_unique<VAzazuzoView>(services_, kViewMain);
+PluginPage::PluginPage() : engine_(home_.path(), resourceFolder()) {
+  view_ = std::make_unique<VAzazuzoView>(engine_.services(), kViewMain);
 }
 
 PluginPage::~PluginPage() {

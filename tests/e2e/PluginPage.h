@@ -5,10 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/AppContainer.h"
-#include "bridge/CBrowserWindow.h"
-#include "bridge/PluginRegistry.h"
-#include "browser/BrowserServices.h"
+#include "RealEngineServices.h"
 #include "browser/VAzazuzoView.h"
 #include "support/TempDir.h"
 
@@ -32,11 +29,7 @@ class PluginPage {
 
  private:
   testing::TempDir home_;
-  PluginRegistry registry_;
-  CBrowserWindow decider_;
-  std::string quorelJs_;
-  base::AppContainer container_;
-  BrowserServices services_;
+  RealEngineServices engine_;
   std::unique_ptr<VAzazuzoView> view_;
 };
 

@@ -16,15 +16,12 @@
 
 #include "E2eSupport.h"
 #include "LocalHttpServer.h"
+#include "RealEngineServices.h"
 #include "archive/TestArchive.h"
 #include "base/BUtility.h"
-#include "bridge/CBrowserWindow.h"
-#include "bridge/PluginParser.h"
-#include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzoView.h"
 #include "platform/gtk/GtkFileExplorer.h"
-#include "plugins/BuiltinPlugins.h"
 #include "support/TempDir.h"
 
 namespace corvane::e2e {
@@ -61,32 +58,7 @@ constexpr const char* kPageText = R"JS(
 
 class StoragePluginsE2eTest : public ::testing::Test {
  protected:
-  StoragePluginsE2eTest() : decider(gtkPlatform()) {
-    BUtility::setHomePath(home.path());
-    BUtility::setQuorelDocument(home / "Documents");
-    BUtility::setResourcePath(resourceFolder());
-    dataFolder = home / "Documents" / "widgets" / "sample";
-    fs::create_directories(dataFolder);
-
-    registerBuiltinPlugins(registry);
-    PluginParser parser;
-    quorelJs = readFile(resourceFolder() / "zod" / "zod.js") + "\n" +
-               parser.initPluginJS(resourceFolder() / "plugin.xml").value_or("");
-    container =
-        base::AppContainer::forEngine(home.path(), resourceFolder(), resourceFolder() / "widget");
-    services.platform = &gtkPlatform();
-    services.container = &container;
-    services.plugins = &registry;
-    services.quorelJs = &quorelJs;
-    services.navigationDelegate = &decider;
-    services.widgetOfView = [this](const VAzazuzoView&) -> std::optional<WidgetPlace> {
-      return WidgetPlace{dataFolder.string(), false};
-    };
-    services.consoleSink = [](const platform::ConsoleMessage& line) {
-      std::cout << "page: " << line.text << "\n";
-    };
-    view = std::make_unique<VAzazuzoView>(services, kViewMain);
-  }
+  StoragePluginsE2eTest() { view = std::make_unique<VAzazuzoView>(services, kViewMain); }
 
   // Loads a page whose window.zodOnload runs `script`.
   void loadPage(const std::string& script) {
@@ -117,12 +89,9 @@ class StoragePluginsE2eTest : public ::testing::Test {
   }
 
   testing::TempDir home;
-  fs::path dataFolder;
-  PluginRegistry registry;
-  CBrowserWindow decider;
-  std::string quorelJs;
-  base::AppContainer container;
-  BrowserServices services;
+  RealEngineServices engine{home.path(), resourceFolder()};
+  const fs::path& dataFolder = engine.dataFolder();
+  BrowserServices& services = engine.services();
   std::unique_ptr<VAzazuzoView> view;
 };
 
