@@ -21,19 +21,11 @@
 namespace corvane::e2e {
 namespace {
 
-std::string readResource(const std::string& name) {
-  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
-  std::ifstream in(std::string(root != nullptr ? root : "resources") + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class BridgeE2eTest : public ::testing::Test {
  protected:
   BridgeE2eTest() : decider(gtkPlatform()) {
     registry.registerClass<testing::EUExEcho>("EUExEcho");
-    quorelJs = readResource("zod/zod.js") + "\n" +
+    quorelJs = fileContents(testResources() / "zod/zod.js") + "\n" +
                PluginParser::compentJS("zodEcho", {"echo", "echoCount", "fail"}, "").value() +
                PluginParser::compentJS("zodCorvane", {}, "").value();
     services.platform = &gtkPlatform();

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "support/TempDir.h"
 
 namespace corvane::e2e {
@@ -133,6 +137,18 @@ std::optional<Colour> Screen::at(int x, int y) const {
   // Native-endian ARGB32: B, G, R, A in memory here.
   const guint8* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   return Colour{p[2], p[1], p[0]};
+}
+
+std::filesystem::path testResources() {
+  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
+  return root != nullptr ? root : "resources";
+}
+
+std::string fileContents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace corvane::e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,12 @@ namespace corvane::e2e {
 // The one platform of this test program, as the engine has one. It is made
 // on first use and torn down after the last test.
 platform::gtk::GtkPlatform& gtkPlatform();
+
+// The engine's resource folder the tests read: CORVANE_TEST_RESOURCES, or
+// "resources" under the working folder.
+std::filesystem::path testResources();
+// The bytes of a file; empty when it cannot be read.
+std::string fileContents(const std::filesystem::path& path);
 
 // Runs the default main context until `done` holds. False when it did not
 // happen within `limit`: a guard against hanging, not a measurement.

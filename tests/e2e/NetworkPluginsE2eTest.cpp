@@ -29,18 +29,6 @@ using testing::ScriptedHttpServer;
 using testing::ScriptedReply;
 using namespace std::chrono_literals;
 
-fs::path resources() {
-  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
-  return root != nullptr ? root : "resources";
-}
-
-std::string contentsOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class NetworkPluginsE2eTest : public ::testing::Test {
  protected:
   NetworkPluginsE2eTest() { view = std::make_unique<VAzazuzoView>(services, kViewMain); }
@@ -74,7 +62,7 @@ class NetworkPluginsE2eTest : public ::testing::Test {
   std::string base() const { return server.url(""); }
 
   testing::TempDir home;
-  RealEngineServices engine{home.path(), resources()};
+  RealEngineServices engine{home.path(), testResources()};
   const fs::path& dataFolder = engine.dataFolder();
   BrowserServices& services = engine.services();
   ScriptedHttpServer server;
@@ -198,7 +186,7 @@ TEST_F(NetworkPluginsE2eTest, ADownloadCutByTheServerResumesToTheSameBytes) {
   )JS");
   // The record's current size is the bytes received by the last download.
   EXPECT_EQ(result, "1 " + std::to_string(whole.size()) + " 1000000 files/big.bin");
-  EXPECT_TRUE(contentsOf(dataFolder / "files" / "big.bin") == whole);
+  EXPECT_TRUE(fileContents(dataFolder / "files" / "big.bin") == whole);
   const auto seen = server.exchanges();
   std::vector<HttpExchange> downloads;
   std::copy_if(seen.begin(), seen.end(), std::back_inserter(downloads),

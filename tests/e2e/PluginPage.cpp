@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path resourceFolder() {
-  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
-  return root != nullptr ? root : "resources";
-}
-
 constexpr const char* kPagePrelude = R"JS(
   function finish(result) {
     if (window.testResult === undefined) window.testResult = String(result);
@@ -29,7 +24,7 @@ constexpr const char* kPagePrelude = R"JS(
 
 }  // namespace
 
-PluginPage::PluginPage() : engine_(home_.path(), resourceFolder()) {
+PluginPage::PluginPage() : engine_(home_.path(), testResources()) {
   view_ = std::make_unique<VAzazuzoView>(engine_.services(), kViewMain);
 }
 

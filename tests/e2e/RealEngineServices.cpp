@@ -1,8 +1,6 @@
 #include "RealEngineServices.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "E2eSupport.h"
 #include "base/BUtility.h"
@@ -13,17 +11,6 @@ namespace corvane::e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 RealEngineServices::RealEngineServices(const fs::path& home, const fs::path& resources)
     : dataFolder_(home / "Documents" / "widgets" / "sample"), decider_(gtkPlatform()) {
   BUtility::setHomePath(home);
@@ -33,7 +20,7 @@ RealEngineServices::RealEngineServices(const fs::path& home, const fs::path& res
   fs::create_directories(home / "tmp");
 
   registerBuiltinPlugins(registry_);
-  quorelJs_ = readFile(resources / "zod" / "zod.js") + "\n" +
+  quorelJs_ = fileContents(resources / "zod" / "zod.js") + "\n" +
               PluginParser().initPluginJS(resources / "plugin.xml").value_or("");
   container_ = base::AppContainer::forEngine(home, resources, resources / "widget");
   services_.platform = &gtkPlatform();

@@ -29,18 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path resourceFolder() {
-  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
-  return root != nullptr ? root : "resources";
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void writeFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
@@ -89,7 +77,7 @@ class StoragePluginsE2eTest : public ::testing::Test {
   }
 
   testing::TempDir home;
-  RealEngineServices engine{home.path(), resourceFolder()};
+  RealEngineServices engine{home.path(), testResources()};
   const fs::path& dataFolder = engine.dataFolder();
   BrowserServices& services = engine.services();
   std::unique_ptr<VAzazuzoView> view;
@@ -139,7 +127,7 @@ TEST_F(StoragePluginsE2eTest, FilesAreWrittenReadBackAndPaged) {
   )JS");
   EXPECT_EQ(result, "ok");
   // What the page read back is what is on disk, as UTF-8.
-  EXPECT_EQ(readFile(dataFolder / "notes" / "a.txt"), kSampleBytes + "\n+ 追加 'more'");
+  EXPECT_EQ(fileContents(dataFolder / "notes" / "a.txt"), kSampleBytes + "\n+ 追加 'more'");
   EXPECT_FALSE(fs::exists(dataFolder / "trash"));
 }
 
@@ -229,7 +217,7 @@ TEST_F(StoragePluginsE2eTest, AFolderIsZippedUnzippedElsewhereAndReadBack) {
     zodZip.zip('wgt://src', 'wgt://out/src.zip');
   )JS");
   EXPECT_EQ(result, "ok");
-  EXPECT_EQ(readFile(dataFolder / "unpacked" / "src" / "docs" / "x.txt"), kSampleBytes);
+  EXPECT_EQ(fileContents(dataFolder / "unpacked" / "src" / "docs" / "x.txt"), kSampleBytes);
 }
 
 TEST_F(StoragePluginsE2eTest, AnArchiveBeyondTheUnzipLimitIsRefusedWithNothingLeft) {
@@ -502,9 +490,9 @@ TEST_F(StoragePluginsE2eTest, APageServedOverHttpCannotLeaveTheApplication) {
   const std::string result = pageResult();
 
   EXPECT_EQ(result, "open:1 open:1 delete:1 delete:1 delete:1 unzip:1 open:0");
-  EXPECT_EQ(readFile(outside / "secret.txt"), "secret");
-  EXPECT_EQ(readFile(outside / "folder" / "keep.txt"), "keep");
-  EXPECT_EQ(readFile(home / "Documents" / "corvaneDB"), "registry");
+  EXPECT_EQ(fileContents(outside / "secret.txt"), "secret");
+  EXPECT_EQ(fileContents(outside / "folder" / "keep.txt"), "keep");
+  EXPECT_EQ(fileContents(home / "Documents" / "corvaneDB"), "registry");
   EXPECT_TRUE(fs::is_regular_file(home / "Documents" / "box" / "inside.txt"));
 }
 

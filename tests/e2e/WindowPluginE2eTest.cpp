@@ -36,18 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path resourceFolder() {
-  const char* root = std::getenv("CORVANE_TEST_RESOURCES");
-  return root != nullptr ? root : "resources";
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string css(Colour c) {
   return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
@@ -94,8 +82,8 @@ class WindowPluginE2eTest : public ::testing::Test {
     BUtility::setResourcePath(folder / "Corvane.app");
     BUtility::setQuorelDevMode("NO");
     registerBuiltinPlugins(registry);
-    quorelJs = readFile(resourceFolder() / "zod" / "zod.js") + "\n" +
-               PluginParser().initPluginJS(resourceFolder() / "plugin.xml").value_or("");
+    quorelJs = fileContents(testResources() / "zod" / "zod.js") + "\n" +
+               PluginParser().initPluginJS(testResources() / "plugin.xml").value_or("");
     services.platform = &gtkPlatform();
     services.plugins = &registry;
     services.quorelJs = &quorelJs;
