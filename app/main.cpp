@@ -13,7 +13,7 @@
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
 #include "app/HomeLock.h"
-#include "app/RemoteInspector.h"
+#include "app/LoopbackPort.h"
 #include "app/StartProblems.h"
 #include "app/WidgetTestRun.h"
 #include "base/AtomicFile.h"

@@ -1,4 +1,4 @@
-#include "app/RemoteInspector.h"
+#include "app/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

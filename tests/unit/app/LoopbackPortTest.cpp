@@ -1,4 +1,4 @@
-#include "app/RemoteInspector.h"
+#include "app/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ struct Listener {
   ~Listener() { ::close(fd); }
 };
 
-TEST(RemoteInspector, TakesThePreferredPortWhenFreeAndAnotherWhenTaken) {
+TEST(LoopbackPort, TakesThePreferredPortWhenFreeAndAnotherWhenTaken) {
   Listener taken;
   ASSERT_NE(taken.port, 0);
   auto other = freeLoopbackPort(taken.port);

@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-// The port the remote inspector is offered on unless it is taken.
+// The port WebKit's remote inspector is offered on unless it is taken.
 constexpr std::uint16_t kDefaultInspectorPort = 9222;
 
 // A port on 127.0.0.1 that nothing listens on now: `preferred` when it is
