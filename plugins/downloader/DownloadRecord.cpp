@@ -1,10 +1,10 @@
 #include "plugins/downloader/DownloadRecord.h"
 
-#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "base/BUtility.h"
+#include "base/LocalTime.h"
 #include "platform/SettingsStore.h"
 
 namespace corvane {
@@ -15,15 +15,6 @@ constexpr const char* kSavePath = "_savePath";
 constexpr const char* kFileSize = "_fileSize";
 constexpr const char* kCurrentSize = "_currentSize";
 constexpr const char* kLastTime = "_lastTime";
-
-std::string localTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ void DownloadRecord::setFileSize(const std::string& url, std::int64_t size) {
 
 void DownloadRecord::noteInterruption(const std::string& url, std::int64_t received) {
   store_.set(url + kCurrentSize, std::to_string(received));
-  store_.set(url + kLastTime, localTimeNow());
+  store_.set(url + kLastTime, base::localTimeNow("%Y-%m-%d %H:%M:%S"));
 }
 
 std::optional<std::string> DownloadRecord::savePath(const std::string& url) const {

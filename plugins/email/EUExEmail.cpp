@@ -1,26 +1,16 @@
 #include "plugins/email/EUExEmail.h"
 
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "base/BUtility.h"
+#include "base/LocalTime.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/handoff/SystemHandoff.h"
 
 namespace corvane {
 namespace {
-
-// Today's local date as "yyyy/MM/dd".
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y/%m/%d", &local);
-  return text;
-}
 
 // The address of the mail (RFC 6068): the receiver, then the subject and
 // the body as header fields.
@@ -71,7 +61,9 @@ void EUExEmail::open(const std::vector<std::string>& args) {
   mail.to = arg(args, 0);
   mail.subject = BUtility::unescapePercent(arg(args, 1)).value_or("");
   if (const std::string& content = arg(args, 2); !content.empty()) {
-    mail.body = BUtility::unescapePercent("Date:" + today() + "\r\n" + content).value_or("");
+    mail.body =
+        BUtility::unescapePercent("Date:" + base::localTimeNow("%Y/%m/%d") + "\r\n" + content)
+            .value_or("");
   }
   if (const std::string& attachment = arg(args, 3); !attachment.empty()) {
     if (std::optional<std::string> path = attachmentPath(attachment)) {

@@ -27,10 +27,8 @@
 
 namespace corvane::testing {
 
-inline const std::string kStateFront =
-    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}";
-inline const std::string kStateBehind =
-    "if(zodWindow.onStateChange!=null){zodWindow.onStateChange(1);}";
+inline const std::string kStateFront = kStateChangeFront;
+inline const std::string kStateBehind = kStateChangeBehind;
 
 // A running browser on the test platform: a bundle with a main widget, the
 // controller and its widget manager. Tests call start() once they have

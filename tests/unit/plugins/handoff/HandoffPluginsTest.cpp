@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/LocalTime.h"
 #include "plugins/call/EUExCall.h"
 #include "plugins/email/EUExEmail.h"
 #include "plugins/sms/EUExSMS.h"
@@ -131,17 +131,8 @@ TEST_F(HandoffPluginsTest, MessageWithoutHandlerIsNotSupported) {
   EXPECT_TRUE(harness.takeEvaluated().empty());
 }
 
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y/%m/%d", &local);
-  return text;
-}
-
 TEST_F(HandoffPluginsTest, MailWithoutAttachmentIsAMailtoAddress) {
-  const std::string date = today();  // yyyy/MM/dd, "/" escaped below
+  const std::string date = base::localTimeNow("%Y/%m/%d");  // yyyy/MM/dd, "/" escaped below
   const std::string escapedDate =
       date.substr(0, 4) + "%2F" + date.substr(5, 2) + "%2F" + date.substr(8, 2);
   call("zodEmail", "open", {"a@b.com", "Sub%20ject & more", "hello", ""});
@@ -161,7 +152,7 @@ TEST_F(HandoffPluginsTest, MailWithAttachmentGoesToTheComposer) {
   const auto& mail = harness.platform.composedMails[0];
   EXPECT_EQ(mail.to, "a@b.com");
   EXPECT_EQ(mail.subject, "Report");
-  EXPECT_EQ(mail.body, "Date:" + today() + "\r\nsee file");
+  EXPECT_EQ(mail.body, "Date:" + base::localTimeNow("%Y/%m/%d") + "\r\nsee file");
   EXPECT_EQ(std::filesystem::path(mail.attachmentPath), std::filesystem::canonical(file));
   EXPECT_TRUE(opened().empty());
 }
