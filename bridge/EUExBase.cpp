@@ -105,10 +105,14 @@ std::optional<std::string> EUExBase::absPath(const std::string& path,
     const std::string message = "corvane: " + *resolved + " is outside what this page may " +
                                 (access == base::PathAccess::Write ? "change" : "read") +
                                 " (the application's folders)";
-    BUtility::writeLog(message);
-    evaluateInView("console.warn('" + BUtility::getTransferredString(message).value_or("") + "');");
+    warnAuthor(message);
   }
   return admitted;
+}
+
+void EUExBase::warnAuthor(const std::string& message) const {
+  BUtility::writeLog(message);
+  evaluateInView("console.warn('" + BUtility::getTransferredString(message).value_or("") + "');");
 }
 
 std::optional<std::string> EUExBase::admitPath(const std::string& path,

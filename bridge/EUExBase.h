@@ -72,6 +72,9 @@ class EUExBase {
  protected:
   // Evaluates a line in the plugin's view, without waiting for a result.
   void evaluateInView(const std::string& script) const;
+  // Tells the widget's author why a call failed: a warning in the page's
+  // console and a line in the engine log.
+  void warnAuthor(const std::string& message) const;
 
  private:
   PluginHost* meBrwView_;

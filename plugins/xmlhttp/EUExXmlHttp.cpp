@@ -126,6 +126,7 @@ void EUExXmlHttp::onPlainDone(const net::HttpOutcome& outcome) {
   if (outcome.succeeded) {
     euexObj->sendData(httpID, 1, BUtility::getTransferredString(receiveData));
   } else {
+    euexObj->warnRequestFailed(httpID, urlString, outcome.error);
     euexObj->sendData(httpID, -1, std::string());
   }
   euexObj->forget(httpID);  // destroys this request
@@ -145,6 +146,7 @@ void EUExXmlHttp::onFormDone(const net::HttpOutcome& outcome) {
     euexObj->sendData(httpID, 1, BUtility::getTransferredString(receiveData));
     euexObj->sendPostProgress(httpID, 100);
   } else {
+    euexObj->warnRequestFailed(httpID, urlString, outcome.error);
     euexObj->sendData(httpID, -1, std::string());
   }
   euexObj->forget(httpID);  // destroys this request

@@ -90,6 +90,12 @@ void EUExXmlHttpMgr::clean() {
   httpDict.clear();
 }
 
+void EUExXmlHttpMgr::warnRequestFailed(const std::string& opId, const std::string& url,
+                                       const std::string& why) {
+  warnAuthor("corvane: zodXmlHttpMgr request " + opId + " to " + url +
+             " failed: " + (why.empty() ? "no answer" : why));
+}
+
 void EUExXmlHttpMgr::sendData(const std::string& opId, int status,
                               const std::optional<std::string>& data) {
   evaluateInView("if(zodXmlHttpMgr.onData!=null){zodXmlHttpMgr.onData(" +

@@ -35,6 +35,8 @@ class EUExXmlHttpMgr : public EUExPlugin<EUExXmlHttpMgr> {
   // onData with `data` already escaped for a single-quoted string; absent
   // shows as (null).
   void sendData(const std::string& opId, int status, const std::optional<std::string>& data);
+  // Says in the page's console why request `opId` got no answer.
+  void warnRequestFailed(const std::string& opId, const std::string& url, const std::string& why);
   void sendPostProgress(const std::string& opId, std::int64_t percent);
   // Drops a request that ended. It is destroyed here.
   void forget(const std::string& opId);

@@ -127,6 +127,18 @@ TEST_F(EUExXmlHttpMgrTest, TimeOutsAreMillisecondsAndEmptyOrZeroMeanTwentySecond
   }
 }
 
+TEST_F(EUExXmlHttpMgrTest, AFailedRequestTellsTheAuthorWhyInTheConsole) {
+  ScriptedReply late(200, "late");
+  late.delay = 1200ms;
+  server.serve("/slow", late);
+  const auto lines = get("5", "/slow", "100");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("console.warn('corvane: zodXmlHttpMgr request 5 to " +
+                                   server.url("/slow") + " failed: "))
+      << lines[0];
+  EXPECT_EQ(lines[1], onData(5, -1, ""));
+}
+
 TEST_F(EUExXmlHttpMgrTest, FormPostsAreEncodedByTheirPartsAndEndWithFullProgress) {
   server.on("/form", [](const HttpExchange& e) {
     return ScriptedReply(200, e.headers.at("content-type").substr(0, 19));
