@@ -1,0 +1,36 @@
+#include "app/program/ProgramPlaces.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace corvane::program {
+
+fs::path builtBundle(const char* argv0) {
+  if (const char* bundle = std::getenv("CORVANE_BUNDLE"); bundle != nullptr && *bundle != '\0') {
+    return bundle;
+  }
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    self = fs::absolute(argv0);
+  }
+  return self.parent_path().parent_path() / "Corvane.app";
+}
+
+std::optional<fs::path> temporaryTestHome() {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "corvane-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("corvane: cannot make a home folder for the tests");
+    return std::nullopt;
+  }
+  return fs::path(pattern);
+}
+
+}  // namespace corvane::program

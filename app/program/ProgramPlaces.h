@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace corvane::program {
+
+// The bundle the engine program reads: CORVANE_BUNDLE when set, otherwise
+// the "Corvane.app" folder built beside the program's own folder.
+std::filesystem::path builtBundle(const char* argv0);
+// A new, empty home folder for one run of a widget's tests.
+std::optional<std::filesystem::path> temporaryTestHome();
+
+}  // namespace corvane::program
