@@ -325,6 +325,7 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
       std::make_unique<CorvaneDelegate>(*engine.platform, EngineFolders{setup.home, setup.bundle});
   registerBuiltinPlugins(engine.delegate->plugins());
   engine.delegate->services().archiveLimits.maxBytes = setup.unzipLimitMb * kMebibyte;
+  engine.delegate->services().httpTextLimit = setup.httpTextLimitMb * kMebibyte;
   // Log lines go to standard output as the page wrote them; warnings and
   // errors, the page's uncaught ones included, to standard error with
   // their level.

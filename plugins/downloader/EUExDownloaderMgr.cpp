@@ -79,7 +79,7 @@ void EUExDownloaderMgr::clearTask(const std::vector<std::string>& args) {
     if (deleteSaved && saved) {
       std::filesystem::remove(*saved, ec);
     }
-    std::filesystem::remove(temporaryDownloadPath(*savePath), ec);
+    std::filesystem::remove(temporaryDownloadPath(url, *savePath), ec);
   }
   records().forget(url);
 }

@@ -8,6 +8,7 @@
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
+#include "net/TextLimit.h"
 #include "platform/Platform.h"
 #include "plugins/uploader/UploadImage.h"
 
@@ -113,6 +114,17 @@ void EUExUploaderMgr::sendStatus(const std::string& opId, std::int64_t fileSize,
   evaluateInView("if(zodUploaderMgr.onStatus!=null){zodUploaderMgr.onStatus(" +
                  std::to_string(opIdValue(opId)) + "," + std::to_string(fileSize) + "," +
                  std::to_string(percent) + ",'" + text + "'," + std::to_string(status) + ")}");
+}
+
+std::uint64_t EUExUploaderMgr::httpTextLimit() const {
+  return meBrwView() != nullptr ? meBrwView()->httpTextLimit()
+                                : net::kDefaultHttpTextLimitMb * kMebibyte;
+}
+
+void EUExUploaderMgr::warnAnswerTooLarge(const std::string& opId, const std::string& url,
+                                         std::uint64_t limit) {
+  warnAuthor("corvane: zodUploaderMgr upload " + opId + " to " + url +
+             " was stopped: " + net::answerTooLargeReason(limit));
 }
 
 void EUExUploaderMgr::forget(const std::string& opId) {

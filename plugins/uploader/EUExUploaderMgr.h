@@ -32,6 +32,11 @@ class EUExUploaderMgr : public EUExPlugin<EUExUploaderMgr> {
   // "if(zodUploaderMgr.onStatus!=null){…}" with `text` already escaped.
   void sendStatus(const std::string& opId, std::int64_t fileSize, int percent,
                   const std::string& text, int status);
+  // The most answer text an upload may keep for the page.
+  std::uint64_t httpTextLimit() const;
+  // Says in the page's console that upload `opId` was stopped because the
+  // server's answer grew past `limit` bytes.
+  void warnAnswerTooLarge(const std::string& opId, const std::string& url, std::uint64_t limit);
   // Drops an uploader that ended. It is destroyed here.
   void forget(const std::string& opId);
 

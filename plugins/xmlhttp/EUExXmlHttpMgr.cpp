@@ -5,6 +5,7 @@
 
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
+#include "net/TextLimit.h"
 #include "platform/Platform.h"
 
 namespace corvane {
@@ -94,6 +95,21 @@ void EUExXmlHttpMgr::warnRequestFailed(const std::string& opId, const std::strin
                                        const std::string& why) {
   warnAuthor("corvane: zodXmlHttpMgr request " + opId + " to " + url +
              " failed: " + (why.empty() ? "no answer" : why));
+}
+
+void EUExXmlHttpMgr::warnAnswerTooLarge(const std::string& opId, const std::string& url,
+                                        std::uint64_t limit) {
+  warnAuthor("corvane: zodXmlHttpMgr request " + opId + " to " + url +
+             " was stopped: " + net::answerTooLargeReason(limit));
+}
+
+std::uint64_t EUExXmlHttpMgr::httpTextLimit() const {
+  return meBrwView() != nullptr ? meBrwView()->httpTextLimit()
+                                : net::kDefaultHttpTextLimitMb * kMebibyte;
+}
+
+std::int64_t EUExXmlHttpMgr::nowMs() const {
+  return meBrwView() != nullptr ? meBrwView()->platform().mainLoop().nowMs() : 0;
 }
 
 void EUExXmlHttpMgr::sendData(const std::string& opId, int status,

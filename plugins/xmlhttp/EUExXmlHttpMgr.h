@@ -37,6 +37,13 @@ class EUExXmlHttpMgr : public EUExPlugin<EUExXmlHttpMgr> {
   void sendData(const std::string& opId, int status, const std::optional<std::string>& data);
   // Says in the page's console why request `opId` got no answer.
   void warnRequestFailed(const std::string& opId, const std::string& url, const std::string& why);
+  // Says in the page's console that request `opId` was stopped because its
+  // answer grew past `limit` bytes.
+  void warnAnswerTooLarge(const std::string& opId, const std::string& url, std::uint64_t limit);
+  // The most answer text a request may keep for the page.
+  std::uint64_t httpTextLimit() const;
+  // The main loop's clock, which paces progress events.
+  std::int64_t nowMs() const;
   void sendPostProgress(const std::string& opId, std::int64_t percent);
   // Drops a request that ended. It is destroyed here.
   void forget(const std::string& opId);
