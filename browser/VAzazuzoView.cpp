@@ -172,6 +172,10 @@ const ExtractLimits& VAzazuzoView::archiveLimits() const {
   return services_.archiveLimits;
 }
 
+std::uint64_t VAzazuzoView::httpTextLimit() const {
+  return services_.httpTextLimit;
+}
+
 const base::AppContainer& VAzazuzoView::container() const {
   // Without a container the page reaches no files at all.
   static const base::AppContainer nothing;

@@ -117,7 +117,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   platform::Platform& platform() const override;
   const base::AppContainer& container() const override;
   const ExtractLimits& archiveLimits() const override;
-  std::uint64_t httpTextLimit() const override { return services_.httpTextLimit; }
+  std::uint64_t httpTextLimit() const override;
   bool opensOtherHostsOutside() const override {
     return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
   }

@@ -8,7 +8,10 @@ Three sources make it:
   * plugins/BuiltinPlugins.cpp: which objects have a plugin in this engine.
 
 A row for a method that plugin.xml does not declare stops the build, so the
-reference never describes calls that do not exist. Declared methods without
+reference never describes calls that do not exist; so does a row whose
+argument list is longer or shorter than what the plugin's method reads
+(see plugin_arguments.py). After the method table, sections that begin with
+"### " are copied as they are (tables of events and values). Declared methods without
 a row are listed as not described yet. Error codes (seven digits, 1 PP MM EE)
 get their kind in words.
 
@@ -19,6 +22,9 @@ import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plugin_arguments  # noqa: E402
 
 ERROR_KINDS = {
     "01": "a wrong or missing argument",
@@ -133,6 +139,10 @@ def read_description(path, name, methods):
     summary, rows, rest = [], [], []
     section = "summary"
     for line in lines:
+        if section == "details" or (section == "table" and line.startswith("### ")):
+            section = "details"
+            rest.append(line)
+            continue
         if line.startswith("# "):
             continue
         if line.startswith("|"):
@@ -149,9 +159,9 @@ def read_description(path, name, methods):
             rows.append((named, cells))
         elif section == "summary":
             summary.append(line)
-        else:
+        elif line.strip():
             rest.append(line)
-    return "\n".join(summary).strip(), rows, [line for line in rest if line.strip()]
+    return "\n".join(summary).strip(), rows, rest
 
 
 def with_error_words(text):
@@ -179,7 +189,23 @@ def object_section(name, methods, built, description_dir):
     if rest:
         lines.append("")
         lines.extend(with_error_words(line) for line in rest)
+        while lines[-1] == "":
+            lines.pop()
     return "\n".join(lines) + "\n"
+
+
+def check_argument_lists(name, rows, plugins_dir, path):
+    """Stops the build when a row's argument list does not match the
+    positions the plugin's method reads."""
+    read = plugin_arguments.methods_read(plugins_dir, "EUEx" + name[len("zod"):])
+    if read is None:
+        fail(f"no method table of EUEx{name[len('zod'):]} was found in {plugins_dir}")
+    for named, cells in rows:
+        documented = plugin_arguments.documented_count(cells[1])
+        for method in named:
+            if method in read and read[method] != documented:
+                fail(f"{path}: {name}.{method} lists {documented} argument(s) but the plugin "
+                     f"reads {read[method]}")
 
 
 def reference_text(plugin_xml, builtin_plugins_cpp, description_dir):
@@ -193,9 +219,12 @@ def reference_text(plugin_xml, builtin_plugins_cpp, description_dir):
                       for code, words in ERROR_KINDS.items())
     rows = []
     sections = []
+    plugins_dir = os.path.dirname(os.path.abspath(builtin_plugins_cpp))
     for name, methods in objects:
-        summary, _, _ = read_description(os.path.join(description_dir, name + ".md"), name,
-                                         methods)
+        path = os.path.join(description_dir, name + ".md")
+        summary, described_rows, _ = read_description(path, name, methods)
+        if name in built:
+            check_argument_lists(name, described_rows, plugins_dir, path)
         first = summary.split(". ")[0].rstrip(".") + "." if summary else ""
         rows.append(f"| [`{name}`](#{name.lower()}) | {first} | "
                     f"{'yes' if name in built else 'no plugin yet'} |")

@@ -65,6 +65,7 @@ void EUExFormFile::onAnswer(std::string_view block) {
 
 void EUExFormFile::onDone(const net::HttpOutcome& outcome) {
   if (outcome.succeeded) {
+    euexObj->warnErrorStatus(opid, targetAddress, outcome.status);
     std::error_code ec;
     std::filesystem::remove_all(BUtility::getDocumentsPath("imgtemp"), ec);
     euexObj->sendStatus(opid, filesize, 100,

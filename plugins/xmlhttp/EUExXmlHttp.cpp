@@ -156,8 +156,11 @@ void EUExXmlHttp::reportProgress() {
 }
 
 void EUExXmlHttp::onPlainDone(const net::HttpOutcome& outcome) {
-  // The status code is not judged: any answer delivers its body.
+  // The status code is not judged: any answer delivers its body. An error
+  // status is still worth a word to the author, whose page would otherwise
+  // take the error page for the answer.
   if (outcome.succeeded) {
+    euexObj->warnErrorStatus(httpID, urlString, outcome.status);
     euexObj->sendData(httpID, 1, BUtility::getTransferredString(receiveData));
   } else {
     euexObj->warnRequestFailed(httpID, urlString, outcome.error);
@@ -177,6 +180,7 @@ void EUExXmlHttp::onFormSent(std::int64_t bytes) {
 
 void EUExXmlHttp::onFormDone(const net::HttpOutcome& outcome) {
   if (outcome.succeeded) {
+    euexObj->warnErrorStatus(httpID, urlString, outcome.status);
     euexObj->sendData(httpID, 1, BUtility::getTransferredString(receiveData));
     euexObj->sendPostProgress(httpID, 100);
   } else {

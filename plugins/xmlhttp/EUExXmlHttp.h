@@ -26,6 +26,7 @@ class EUExXmlHttp {
 
   bool isPost() const;
   bool isGet() const;
+  const std::string& method() const { return httpMethod; }
   bool mayStillSend() const { return isSending == 1; }
   net::FormBody* form() { return formRequest ? &*formRequest : nullptr; }
   // Records a file attached to the form: upload progress is measured

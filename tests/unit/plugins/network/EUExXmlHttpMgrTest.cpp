@@ -80,7 +80,13 @@ TEST_F(EUExXmlHttpMgrTest, GetDeliversTheBodyWithProgressOnlyWhenTheLengthIsKnow
   EXPECT_EQ(get("7a", "/length"),
             (std::vector<std::string>{onData(7, 0, "100"), onData(7, 1, escaped)}));
   EXPECT_EQ(get("8", "/stream"), (std::vector<std::string>{onData(8, 1, escaped)}));
-  EXPECT_EQ(get("9", "/missing").back(), onData(9, 1, "not found here"));
+  // An error status keeps its answer; the console names the status.
+  EXPECT_EQ(get("9", "/missing"),
+            (std::vector<std::string>{onData(9, 0, "100"),
+                                      "console.warn('corvane: zodXmlHttpMgr request 9 to " +
+                                          server.url("/missing") +
+                                          " was answered with the HTTP status 404');",
+                                      onData(9, 1, "not found here")}));
   EXPECT_EQ(get("10", "/empty"), (std::vector<std::string>{onData(10, 1, "(null)")}));
   EXPECT_EQ(get("11", "/latin1").back(), onData(11, 1, "(null)"));
 }
@@ -150,7 +156,8 @@ TEST_F(EUExXmlHttpMgrTest, AnAnswerPastTheTextLimitEndsAsAFailureAndSaysWhy) {
   ScriptedReply streamed(200, std::string(4 * kLimit, 's'));
   streamed.sendLength = false;
   server.serve("/stream", streamed);
-  server.on("/form", [](const HttpExchange&) { return ScriptedReply(200, std::string(kLimit * 2, 'p')); });
+  server.on("/form",
+            [](const HttpExchange&) { return ScriptedReply(200, std::string(kLimit * 2, 'p')); });
 
   EXPECT_EQ(get("1", "/fits").back(), onData(1, 1, std::string(kLimit, 'f')));
   const std::string why =
@@ -169,7 +176,8 @@ TEST_F(EUExXmlHttpMgrTest, AnAnswerPastTheTextLimitEndsAsAFailureAndSaysWhy) {
   call("send", {"3"});
   const auto lines = eventsUntilAnswer();
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
-  EXPECT_EQ(lines[0], "console.warn('corvane: zodXmlHttpMgr request 3 to " + server.url("/form") + why);
+  EXPECT_EQ(lines[0],
+            "console.warn('corvane: zodXmlHttpMgr request 3 to " + server.url("/form") + why);
   EXPECT_EQ(lines[1], onData(3, -1, ""));
   // Nothing more arrives for the stopped requests.
   runGlibFor(100ms);

@@ -187,6 +187,13 @@ TEST_F(PathFormsTest, ARefusedPathIsExplainedInThePagesConsole) {
   EXPECT_EQ(lines[1], "console.warn('corvane: " + secret +
                           " is outside what this page may read (the application\\'s folders)');");
   EXPECT_EQ(lines[2], "if(zodFileMgr.cbOpenFile!=null){zodFileMgr.cbOpenFile(1,2,1);}");
+
+  // A page-relative absolute path is named as the system would take it.
+  const auto relative = harness.call("zodFileMgr", "createFile", {"2", "/etc/x"});
+  ASSERT_EQ(relative.size(), 3u);
+  EXPECT_EQ(relative[1], "console.warn('corvane: " + (harness.bundle() / "widget/etc/x").string() +
+                             " is outside what this page may change (the application\\'s "
+                             "folders)');");
 }
 
 TEST_F(PathFormsTest, TheSameCallsWorkInsideTheApplication) {
