@@ -82,18 +82,36 @@ Generated at build time from `resources/plugin.xml`, the descriptions in
 
 ## Addresses and where files land
 
-| Address | Means | On disk |
-|---|---|---|
-| `wgt://` | the current widget's own data folder | `Documents/apps/<appId>/` of the home folder for the main widget; the widget's folder for widgets installed later |
-| `res://` | the current widget's resources | the widget's `wgtRes/` folder (read only) |
-| `box://` | a folder shared by all widgets | `Documents/box/` of the home folder |
-| `wgts://` | the installed widgets | `Documents/widgets/` of the home folder |
-| a relative path | next to the calling page | |
+| Address | Means | On disk | Shared by |
+|---|---|---|---|
+| `wgt://` | the current widget's own data folder | `Documents/apps/<appId>/` of the home folder for the main widget; the widget's own folder (such as `Documents/widgets/<appId>/`) for a widget installed later | the pages of that widget |
+| `res://` | the current widget's resources | the widget's `wgtRes/` folder (the main widget's is read only) | the pages of that widget |
+| `box://` | a folder shared by all widgets | `Documents/box/` of the home folder | every widget |
+| `wgts://` | the installed widgets | `Documents/widgets/` of the home folder | every widget |
+| a relative path | next to the calling page | the page's own folder | |
+| `file://…` or `/…` | a path as written (`/x` alone is taken relative to the page's folder) | | |
+| a database name (`zodDataBaseMgr`) | a SQLite file | `Documents/database/<name>` of the home folder | every widget: the same name is the same database |
+| a download's partial file (`zodDownloaderMgr`) | | `Documents/temp/` of the home folder | |
 
 The home folder is `--home DIR` of `./corvane run`
 (default `$XDG_DATA_HOME/corvane`); it holds `Documents`, `tmp` and
-`Library`. A page reaches only those folders and its own widget; any other
-path is refused like a missing file.
+`Library`. A page reads and writes in `Documents` and `tmp`, and reads the
+main widget and the engine's bundle. `Library` holds the engine's own
+settings, cookies and web data: no page reaches it, however the path is
+written (through a link, with `..`, percent-escapes or another letter
+case). Any other path is refused like a missing file, and the page's
+console says which path was refused.
+
+## The round my-space button
+
+The engine can show a small round button over the pages (it can be dragged
+anywhere on the screen). A tap opens the user's space of widgets (the app
+center); while a widget started with `zodWidget.startWidget` is in front, a
+tap finishes that widget instead. The main widget's `config.xml` decides
+whether it is shown: `<showMySpace>false</showMySpace>` hides it; any other
+value, or no such element, shows it. In development mode it is always
+shown. The platform's registration server may hide or show it later for
+the main widget; that choice is kept in the widget's record.
 
 ## Objects
 
