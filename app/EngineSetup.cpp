@@ -79,12 +79,13 @@ std::optional<SetupError> linkRunBundle(const fs::path& runBundle, const fs::pat
   return std::nullopt;
 }
 
-// The unzip limit: the environment's value over the information file's,
-// each used only when it is a whole number of MiB above zero. A limit of
-// zero would refuse every archive, which nobody means.
-std::uint64_t unzipLimitMbOf(const nlohmann::json& infoValue, const char* environment) {
+// A size limit in MiB: the environment's value over the information
+// file's, each used only when it is a whole number above zero. A limit of
+// zero would refuse everything it guards, which nobody means.
+std::uint64_t limitMbOf(const nlohmann::json& infoValue, const char* environment,
+                        std::uint64_t fallback) {
   constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max() / kMebibyte;
-  std::uint64_t limit = kDefaultUnzipLimitMb;
+  std::uint64_t limit = fallback;
   if (infoValue.is_number_unsigned() && infoValue.get<std::uint64_t>() > 0) {
     limit = infoValue.get<std::uint64_t>();
   }
@@ -154,8 +155,11 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   if (const char* dev = std::getenv("CORVANE_DEV_MODE"); dev != nullptr && *dev != '\0') {
     setup.devMode = dev;
   }
-  setup.unzipLimitMb = unzipLimitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
-                                      std::getenv("CORVANE_UNZIP_LIMIT_MB"));
+  setup.unzipLimitMb = limitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
+                                  std::getenv("CORVANE_UNZIP_LIMIT_MB"), kDefaultUnzipLimitMb);
+  setup.httpTextLimitMb =
+      limitMbOf(parsed.value("http_text_limit_mb", nlohmann::json()),
+                std::getenv("CORVANE_HTTP_TEXT_LIMIT_MB"), net::kDefaultHttpTextLimitMb);
   return setup;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "archive/ExtractLimits.h"
+#include "net/TextLimit.h"
 
 namespace corvane {
 
@@ -20,6 +21,8 @@ struct EngineSetup {
   std::string devMode = "NO";
   // The most an unpacked archive may expand to, in MiB.
   std::uint64_t unzipLimitMb = kDefaultUnzipLimitMb;
+  // The most response text a request brings into memory for a page, in MiB.
+  std::uint64_t httpTextLimitMb = net::kDefaultHttpTextLimitMb;
   std::string applicationId;  // one running engine per home folder
 };
 

@@ -24,6 +24,19 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
   return inner.size() == outer.size() || outer.back() == '/' || inner[outer.size()] == '/';
 }
 
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+bool isWithinIgnoringCase(const fs::path& path, const fs::path& folder) {
+  return isWithin(fs::path(lowerAscii(path.native())), fs::path(lowerAscii(folder.native())));
+}
+
 bool isStrictlyWithin(const fs::path& path, const fs::path& folder) {
   return path.native().size() > folder.native().size() && isWithin(path, folder);
 }
@@ -96,9 +109,11 @@ std::optional<fs::path> resolveLinks(const fs::path& path) {
 AppContainer AppContainer::forEngine(const fs::path& home, const fs::path& bundle,
                                      const fs::path& mainWidget) {
   AppContainer container;
-  for (const char* folder : {"Documents", "tmp", "Library"}) {
+  for (const char* folder : {"Documents", "tmp"}) {
     container.addFolder(home / folder, PathAccess::Write);
   }
+  // The engine's settings, cookie store and web data live here.
+  container.closeFolder(home / "Library");
   container.addFolder(bundle, PathAccess::Read);
   container.addFolder(mainWidget, PathAccess::Read);
   return container;
@@ -115,6 +130,37 @@ void AppContainer::addFolder(const fs::path& folder, PathAccess access) {
   if (std::optional<fs::path> resolved = resolveLinks(normal); resolved && *resolved != normal) {
     folders_.push_back({*resolved, access});
   }
+}
+
+void AppContainer::closeFolder(const fs::path& folder) {
+  const fs::path normal = withoutTrailingSlash(folder.lexically_normal());
+  if (!normal.is_absolute()) {
+    return;
+  }
+  closed_.push_back(normal);
+  if (std::optional<fs::path> resolved = resolveLinks(normal); resolved && *resolved != normal) {
+    closed_.push_back(*resolved);
+  }
+}
+
+bool AppContainer::isClosed(const fs::path& normal, const fs::path& resolved) const {
+  // Inside a closed folder only the read-only folders' own contents are
+  // open, named exactly as they were added or where their links lead.
+  bool normalInReadOnly = false;
+  bool resolvedInReadOnly = false;
+  for (const Folder& folder : folders_) {
+    if (folder.access == PathAccess::Read) {
+      normalInReadOnly = normalInReadOnly || isWithin(normal, folder.resolved);
+      resolvedInReadOnly = resolvedInReadOnly || isWithin(resolved, folder.resolved);
+    }
+  }
+  for (const fs::path& closed : closed_) {
+    if ((isWithinIgnoringCase(normal, closed) && !normalInReadOnly) ||
+        (isWithinIgnoringCase(resolved, closed) && !resolvedInReadOnly)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string> AppContainer::admit(std::string_view path, PathAccess access) const {
@@ -145,7 +191,7 @@ std::optional<std::string> AppContainer::admit(std::string_view path, PathAccess
     }
   }
   const bool admitted = access == PathAccess::Write ? writable && !readOnly : readable;
-  if (!admitted) {
+  if (!admitted || isClosed(normal, *resolved)) {
     return std::nullopt;
   }
   return normal.string();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/AbsPath.h"
 #include "base/BUtility.h"
@@ -93,6 +94,10 @@ std::optional<std::string> EUExBase::absPath(const std::string& path,
     return std::nullopt;
   }
   PluginHost* view = meBrwView_;
+  if (path.empty()) {
+    warnArgument("no path was given");
+    return std::nullopt;
+  }
   std::optional<std::string> resolved =
       base::resolveAbsPath(path, view->currentUrl(), [view] { return view->widgetPlace(); });
   if (!resolved) {
@@ -102,12 +107,32 @@ std::optional<std::string> EUExBase::absPath(const std::string& path,
   if (!admitted) {
     // The method answers its failure as for a missing file; the author
     // also learns why.
-    const std::string message = "corvane: " + *resolved + " is outside what this page may " +
+    // The path as the system would take it: a page-relative "/etc/x"
+    // resolves to ".../widget//etc/x", which nobody should have to read.
+    const std::string shown = std::filesystem::path(*resolved).lexically_normal().string();
+    const std::string message = "corvane: " + shown + " is outside what this page may " +
                                 (access == base::PathAccess::Write ? "change" : "read") +
                                 " (the application's folders)";
     warnAuthor(message);
   }
   return admitted;
+}
+
+void EUExBase::warnArgument(const std::string& problem) const {
+  if (warnedAboutArguments_) {
+    return;
+  }
+  warnedAboutArguments_ = true;
+  warnAuthor("corvane: " + (currentCall_.empty() ? std::string("a call") : currentCall_) + ": " +
+             problem);
+}
+
+void EUExBase::checkOpIdArgument(const std::string& text) {
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
+    return;
+  }
+  warnArgument(text.empty() ? "no opId was given, so its answers report 0"
+                            : "the opId \"" + text + "\" is not a number, so its answers report 0");
 }
 
 void EUExBase::warnAuthor(const std::string& message) const {

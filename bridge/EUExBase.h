@@ -69,15 +69,30 @@ class EUExBase {
   // The page view the plugin serves (borrowed).
   PluginHost* meBrwView() const { return meBrwView_; }
 
+  // Names the script call about to run ("zodXmlHttpMgr.open"), so that a
+  // warning about its arguments can say which call it was.
+  void beginCall(std::string name) {
+    currentCall_ = std::move(name);
+    warnedAboutArguments_ = false;
+  }
+
  protected:
   // Evaluates a line in the plugin's view, without waiting for a result.
   void evaluateInView(const std::string& script) const;
   // Tells the widget's author why a call failed: a warning in the page's
   // console and a line in the engine log.
   void warnAuthor(const std::string& message) const;
+  // Tells the author what was wrong with the arguments of the current call:
+  // "corvane: zodXmlHttpMgr.open: <problem>". Once per call: the first
+  // problem found is the one told.
+  void warnArgument(const std::string& problem) const;
+  // Warns when an opId argument is not a number (it counts as 0).
+  void checkOpIdArgument(const std::string& text);
 
  private:
   PluginHost* meBrwView_;
+  std::string currentCall_;
+  mutable bool warnedAboutArguments_ = false;
 };
 
 // Base of concrete plugins: dispatches script methods through the table the
@@ -88,12 +103,21 @@ class EUExPlugin : public EUExBase {
   using EUExBase::EUExBase;
   using Method = void (Derived::*)(const std::vector<std::string>& args);
   using MethodTable = std::unordered_map<std::string_view, Method>;
+  // Which argument of a method is its operation id, for plugins that
+  // declare `static const OpIdArguments& opIdArguments()`.
+  using OpIdArguments = std::unordered_map<std::string_view, size_t>;
 
   bool invokeMethod(const std::string& name, const std::vector<std::string>& args) override {
     const MethodTable& table = Derived::methodTable();
     auto it = table.find(name);
     if (it == table.end()) {
       return false;
+    }
+    if constexpr (requires { Derived::opIdArguments(); }) {
+      const OpIdArguments& opIds = Derived::opIdArguments();
+      if (auto at = opIds.find(name); at != opIds.end()) {
+        checkOpIdArgument(arg(args, at->second));
+      }
     }
     (static_cast<Derived*>(this)->*(it->second))(args);
     return true;

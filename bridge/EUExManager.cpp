@@ -119,6 +119,7 @@ void EUExManager::dispatch(const EUExAction& action) {
   const auto alive = alive_;
   dispatching_ = true;
   const std::int64_t started = loop_.nowMs();
+  target->beginCall(*action.mClassName + "." + *action.mMethodName);
   const bool known = target->invokeMethod(*action.mMethodName, action.mArguments);
   // A call that closed its own view ended this manager: none of its members
   // may be touched any more, its main loop reference included.

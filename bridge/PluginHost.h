@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,9 @@ class PluginHost {
   virtual const base::AppContainer& container() const = 0;
   // How far an archive the page unpacks may expand.
   virtual const ExtractLimits& archiveLimits() const = 0;
+  // The most bytes of response text a request may bring into memory for
+  // the page.
+  virtual std::uint64_t httpTextLimit() const = 0;
 
  protected:
   PluginHost() = default;

@@ -8,6 +8,7 @@
 #include "archive/ExtractLimits.h"
 #include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
+#include "net/TextLimit.h"
 #include "platform/WebView.h"
 #include "widget/WWidget.h"
 
@@ -56,6 +57,9 @@ struct BrowserServices {
   // How far an archive a page unpacks may expand (the information file's
   // "unzip_limit_mb", and the free space).
   ExtractLimits archiveLimits;
+  // The most response text a request may bring into memory for a page (the
+  // information file's "http_text_limit_mb").
+  std::uint64_t httpTextLimit = net::kDefaultHttpTextLimitMb * kMebibyte;
 };
 
 }  // namespace corvane

@@ -172,6 +172,10 @@ const ExtractLimits& VAzazuzoView::archiveLimits() const {
   return services_.archiveLimits;
 }
 
+std::uint64_t VAzazuzoView::httpTextLimit() const {
+  return services_.httpTextLimit;
+}
+
 const base::AppContainer& VAzazuzoView::container() const {
   // Without a container the page reaches no files at all.
   static const base::AppContainer nothing;
@@ -288,6 +292,7 @@ void VAzazuzoView::finishAdvertisement() {
 }
 
 void VAzazuzoView::notifyPageError(const std::string& failingUrl, const std::string& message) {
+  lastFailure_ = failingUrl + (message.empty() ? "" : ": " + message);
   if (services_.pageLoadFailed) {
     services_.pageLoadFailed(failingUrl, message);
   }
@@ -326,6 +331,9 @@ void VAzazuzoView::loadWidgetWithQuery(const std::optional<std::string>& query) 
   }
   const std::string url = BUtility::stringToUrl(text);
   VAzazuzoWindow& root = *container->meRootBrwWnd;
+  // Marked first: a start page that fails at once ends the start as one
+  // that fails later does.
+  container->mFlag |= kWndContainerFlagStartRequested;
   if (mwWgt->obfuscation == 1) {
     std::optional<std::string> page;
     if (services_.decryptWithPath) {
@@ -335,12 +343,16 @@ void VAzazuzoView::loadWidgetWithQuery(const std::optional<std::string>& query) 
     if (page) {
       root.meBrwView->loadWithData(*page, url);
     } else {
+      // Nothing would load and nothing would say so: the widget's start
+      // would wait for ever and block every later start.
       systemLog("protected start page could not be decrypted: " + url);
+      root.meBrwView->notifyPageError(
+          url, "the protected page cannot be read (missing, not UTF-8 text, or protected for "
+               "another build)");
     }
   } else {
     root.meBrwView->loadWithUrl(url);
   }
-  container->mFlag |= kWndContainerFlagStartRequested;
   if (mwWgt->wgtType == kWgtTypeMain) {
     if (!mwWgt->widgetId && services_.wgtRegist) {
       services_.wgtRegist(*mwWgt);

@@ -81,6 +81,8 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   void notifyPageStart();
   void notifyPageFinish();
   void notifyPageError(const std::string& failingUrl, const std::string& message);
+  // Why the last page that failed in this view failed ("" when none did).
+  const std::string& lastFailure() const { return lastFailure_; }
 
   // A page that showed an advertisement is asked to show it again (its
   // window came back to the front); others hear nothing.
@@ -115,6 +117,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   platform::Platform& platform() const override;
   const base::AppContainer& container() const override;
   const ExtractLimits& archiveLimits() const override;
+  std::uint64_t httpTextLimit() const override;
   bool opensOtherHostsOutside() const override {
     return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
   }
@@ -168,6 +171,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   void finishAdvertisement();
 
   BrowserServices& services_;
+  std::string lastFailure_;
   std::unique_ptr<platform::WebView> webView_;
   // Declared after the web view: plugins may still evaluate script while
   // they are destroyed, so they go first.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/BUtility.h"
 #include "browser/BAnimition.h"
 #include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoController.h"
@@ -153,6 +154,23 @@ void VAzazuzoWindowContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) 
   window->notifyLoadPageFinishOfBrwView(view);
 }
 
+void VAzazuzoWindowContainer::tellOpenerStartFailed(const VAzazuzoView& view) {
+  VAzazuzoWidgetContainer* widgets = meBrwCtrler->brwWidgetContainer();
+  // The opener may have been finished meanwhile.
+  if (widgets == nullptr || !widgets->holdsWindowContainer(meOpenerContainer)) {
+    return;
+  }
+  VAzazuzoWindow* front = meOpenerContainer->aboveWindow();
+  if (front == nullptr || !front->meBrwView) {
+    return;
+  }
+  const std::string appId = mwWgt && mwWgt->appId ? *mwWgt->appId : "";
+  const std::string message = "corvane: the widget " + appId +
+                              " did not start: its start page failed (" + view.lastFailure() + ")";
+  front->meBrwView->evaluateScript(
+      "console.warn('" + BUtility::getTransferredString(message).value_or("") + "');");
+}
+
 void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
   VAzazuzoWindow* window = view.meBrwWnd;
   if (window == nullptr) {
@@ -173,6 +191,7 @@ void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
     // widget is forgotten so that the next start loads it anew. Its pages
     // end on the next turn of the main loop, once this event is handled.
     meBrwCtrler->meBrw().clearFlag(kBrwFlagStartingWidget);
+    tellOpenerStartFailed(view);
     if (VAzazuzoWidgetContainer* widgets = meBrwCtrler->brwWidgetContainer()) {
       widgets->retireWindowContainer(appId);
     }

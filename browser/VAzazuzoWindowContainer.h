@@ -70,6 +70,9 @@ class VAzazuzoWindowContainer : public BViewNode {
   unsigned mFlag = 0;
 
  private:
+  // Warns the page that started this widget that its start page failed.
+  void tellOpenerStartFailed(const VAzazuzoView& view);
+
   // Every window of this widget, named or not; the map only borrows.
   std::vector<std::unique_ptr<VAzazuzoWindow>> windows_;
 };

@@ -38,7 +38,7 @@ for object in zodFileMgr zodWindow; do
   grep -q "^| \[\`$object\`\](#${object,,}) | .* | yes |$" "$work/api.md" || fail "$object is not marked as built"
 done
 grep -q '^| \[`zodPay`\](#zodpay) | .* | no plugin yet |$' "$work/api.md" || fail "zodPay is not marked as without a plugin"
-mkdir -p "$work/plugins"
+cp -R "$src/plugins" "$work/plugins"
 sed 's/registerClass<EUExFileMgr>("EUExFileMgr");//' "$src/plugins/BuiltinPlugins.cpp" >"$work/plugins/Builtin.cpp"
 python3 "$generator" "$src/resources/plugin.xml" "$work/plugins/Builtin.cpp" "$src/docs/reference" "$work/fewer.md"
 grep -q '^| \[`zodFileMgr`\](#zodfilemgr) | .* | no plugin yet |$' "$work/fewer.md" ||
@@ -55,6 +55,29 @@ if python3 "$generator" "$src/resources/plugin.xml" "$src/plugins/BuiltinPlugins
   fail "an undeclared method was described without complaint"
 fi
 grep -q "zodFileMgr.teleport is not declared in plugin.xml" "$work/err" || fail "unclear refusal: $(cat "$work/err")"
+
+# An argument list that does not match what the plugin's method reads stops
+# the generator: one argument left out of the description, and one more read
+# by the plugin than the description lists.
+cp -R "$src/docs/reference" "$work/short"
+sed -i 's/^| `open` | 0 opId; 1 method (`GET` or `POST`, any letter case); 2 URL; 3 time-out in milliseconds |/| `open` | 0 opId; 1 method; 2 URL |/' \
+  "$work/short/zodXmlHttpMgr.md"
+if python3 "$generator" "$src/resources/plugin.xml" "$src/plugins/BuiltinPlugins.cpp" \
+  "$work/short" "$work/short.md" 2>"$work/err"; then
+  fail "a short argument list was accepted"
+fi
+grep -q "zodXmlHttpMgr.open lists 3 argument(s) but the plugin reads 4" "$work/err" ||
+  fail "unclear refusal of a short list: $(cat "$work/err")"
+cp -R "$src/plugins" "$work/longer"
+sed -i 's/^void EUExEmail::open(const std::vector<std::string>& args) {$/&\n  (void)arg(args, 4);/' \
+  "$work/longer/email/EUExEmail.cpp"
+grep -q "(void)arg(args, 4);" "$work/longer/email/EUExEmail.cpp" || fail "the test could not change the plugin"
+if python3 "$generator" "$src/resources/plugin.xml" "$work/longer/BuiltinPlugins.cpp" \
+  "$src/docs/reference" "$work/longer.md" 2>"$work/err"; then
+  fail "a plugin reading more than its description lists was accepted"
+fi
+grep -q "zodEmail.open lists 4 argument(s) but the plugin reads 5" "$work/err" ||
+  fail "unclear refusal of a longer read: $(cat "$work/err")"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

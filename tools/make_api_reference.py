@@ -8,7 +8,10 @@ Three sources make it:
   * plugins/BuiltinPlugins.cpp: which objects have a plugin in this engine.
 
 A row for a method that plugin.xml does not declare stops the build, so the
-reference never describes calls that do not exist. Declared methods without
+reference never describes calls that do not exist; so does a row whose
+argument list is longer or shorter than what the plugin's method reads
+(see plugin_arguments.py). After the method table, sections that begin with
+"### " are copied as they are (tables of events and values). Declared methods without
 a row are listed as not described yet. Error codes (seven digits, 1 PP MM EE)
 get their kind in words.
 
@@ -19,6 +22,9 @@ import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plugin_arguments  # noqa: E402
 
 ERROR_KINDS = {
     "01": "a wrong or missing argument",
@@ -76,18 +82,36 @@ Generated at build time from `resources/plugin.xml`, the descriptions in
 
 ## Addresses and where files land
 
-| Address | Means | On disk |
-|---|---|---|
-| `wgt://` | the current widget's own data folder | `Documents/apps/<appId>/` of the home folder for the main widget; the widget's folder for widgets installed later |
-| `res://` | the current widget's resources | the widget's `wgtRes/` folder (read only) |
-| `box://` | a folder shared by all widgets | `Documents/box/` of the home folder |
-| `wgts://` | the installed widgets | `Documents/widgets/` of the home folder |
-| a relative path | next to the calling page | |
+| Address | Means | On disk | Shared by |
+|---|---|---|---|
+| `wgt://` | the current widget's own data folder | `Documents/apps/<appId>/` of the home folder for the main widget; the widget's own folder (such as `Documents/widgets/<appId>/`) for a widget installed later | the pages of that widget |
+| `res://` | the current widget's resources | the widget's `wgtRes/` folder (the main widget's is read only) | the pages of that widget |
+| `box://` | a folder shared by all widgets | `Documents/box/` of the home folder | every widget |
+| `wgts://` | the installed widgets | `Documents/widgets/` of the home folder | every widget |
+| a relative path | next to the calling page | the page's own folder | |
+| `file://…` or `/…` | a path as written (`/x` alone is taken relative to the page's folder) | | |
+| a database name (`zodDataBaseMgr`) | a SQLite file | `Documents/database/<name>` of the home folder | every widget: the same name is the same database |
+| a download's partial file (`zodDownloaderMgr`) | | `Documents/temp/` of the home folder | |
 
 The home folder is `--home DIR` of `./corvane run`
 (default `$XDG_DATA_HOME/corvane`); it holds `Documents`, `tmp` and
-`Library`. A page reaches only those folders and its own widget; any other
-path is refused like a missing file.
+`Library`. A page reads and writes in `Documents` and `tmp`, and reads the
+main widget and the engine's bundle. `Library` holds the engine's own
+settings, cookies and web data: no page reaches it, however the path is
+written (through a link, with `..`, percent-escapes or another letter
+case). Any other path is refused like a missing file, and the page's
+console says which path was refused.
+
+## The round my-space button
+
+The engine can show a small round button over the pages (it can be dragged
+anywhere on the screen). A tap opens the user's space of widgets (the app
+center); while a widget started with `zodWidget.startWidget` is in front, a
+tap finishes that widget instead. The main widget's `config.xml` decides
+whether it is shown: `<showMySpace>false</showMySpace>` hides it; any other
+value, or no such element, shows it. In development mode it is always
+shown. The platform's registration server may hide or show it later for
+the main widget; that choice is kept in the widget's record.
 
 ## Objects
 
@@ -133,6 +157,10 @@ def read_description(path, name, methods):
     summary, rows, rest = [], [], []
     section = "summary"
     for line in lines:
+        if section == "details" or (section == "table" and line.startswith("### ")):
+            section = "details"
+            rest.append(line)
+            continue
         if line.startswith("# "):
             continue
         if line.startswith("|"):
@@ -149,9 +177,9 @@ def read_description(path, name, methods):
             rows.append((named, cells))
         elif section == "summary":
             summary.append(line)
-        else:
+        elif line.strip():
             rest.append(line)
-    return "\n".join(summary).strip(), rows, [line for line in rest if line.strip()]
+    return "\n".join(summary).strip(), rows, rest
 
 
 def with_error_words(text):
@@ -179,7 +207,23 @@ def object_section(name, methods, built, description_dir):
     if rest:
         lines.append("")
         lines.extend(with_error_words(line) for line in rest)
+        while lines[-1] == "":
+            lines.pop()
     return "\n".join(lines) + "\n"
+
+
+def check_argument_lists(name, rows, plugins_dir, path):
+    """Stops the build when a row's argument list does not match the
+    positions the plugin's method reads."""
+    read = plugin_arguments.methods_read(plugins_dir, "EUEx" + name[len("zod"):])
+    if read is None:
+        fail(f"no method table of EUEx{name[len('zod'):]} was found in {plugins_dir}")
+    for named, cells in rows:
+        documented = plugin_arguments.documented_count(cells[1])
+        for method in named:
+            if method in read and read[method] != documented:
+                fail(f"{path}: {name}.{method} lists {documented} argument(s) but the plugin "
+                     f"reads {read[method]}")
 
 
 def reference_text(plugin_xml, builtin_plugins_cpp, description_dir):
@@ -193,9 +237,12 @@ def reference_text(plugin_xml, builtin_plugins_cpp, description_dir):
                       for code, words in ERROR_KINDS.items())
     rows = []
     sections = []
+    plugins_dir = os.path.dirname(os.path.abspath(builtin_plugins_cpp))
     for name, methods in objects:
-        summary, _, _ = read_description(os.path.join(description_dir, name + ".md"), name,
-                                         methods)
+        path = os.path.join(description_dir, name + ".md")
+        summary, described_rows, _ = read_description(path, name, methods)
+        if name in built:
+            check_argument_lists(name, described_rows, plugins_dir, path)
         first = summary.split(". ")[0].rstrip(".") + "." if summary else ""
         rows.append(f"| [`{name}`](#{name.lower()}) | {first} | "
                     f"{'yes' if name in built else 'no plugin yet'} |")

@@ -96,6 +96,7 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
       std::make_unique<CorvaneDelegate>(*platform_, EngineFolders{setup.home, setup.bundle});
   registerBuiltinPlugins(delegate_->plugins());
   delegate_->services().archiveLimits.maxBytes = setup.unzipLimitMb * kMebibyte;
+  delegate_->services().httpTextLimit = setup.httpTextLimitMb * kMebibyte;
   wireConsole();
   wirePageFailures();
   shell_.attach(*delegate_, platform_->nativeWindow());

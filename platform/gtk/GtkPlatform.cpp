@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 #include "base/DebugLog.h"
@@ -120,21 +122,62 @@ void GtkPlatform::clearWebCaches() {
       0, nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+// xdg-email ends every line of a text with CR LF itself: a CR already in
+// the text would arrive doubled.
+std::string withPlainLineFeeds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') {
+        ++i;
+      }
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The receiver as a mailto address of its own. xdg-email takes a bare
+// address only when it holds "@" and refuses "--", so an address starting
+// with a dash would read as an option; an address given as "mailto:…"
+// is never one.
+std::string receiverUri(const std::string& to) {
+  std::string uri = "mailto:";
+  for (unsigned char c : to) {
+    if (std::isalnum(c) ||
+        std::string_view("-._~@!$'*+,;").find(static_cast<char>(c)) != std::string_view::npos) {
+      uri += static_cast<char>(c);
+    } else {
+      static const char* kHex = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
 void GtkPlatform::composeMail(const MailDraft& draft, UriOpened done) {
   // Each value is one argument of its own: nothing passes through a shell.
   std::vector<std::string> words = {"xdg-email", "--utf8"};
   if (!draft.subject.empty()) {
-    words.insert(words.end(), {"--subject", draft.subject});
+    words.insert(words.end(), {"--subject", withPlainLineFeeds(draft.subject)});
   }
   if (!draft.body.empty()) {
-    words.insert(words.end(), {"--body", draft.body});
+    words.insert(words.end(), {"--body", withPlainLineFeeds(draft.body)});
   }
   if (!draft.attachmentPath.empty()) {
     words.insert(words.end(), {"--attach", draft.attachmentPath});
   }
   if (!draft.to.empty()) {
-    // "--" keeps an address that starts with a dash from reading as an option.
-    words.insert(words.end(), {"--", draft.to});
+    words.push_back(receiverUri(draft.to));
   }
   std::vector<const char*> argv;
   for (const std::string& word : words) {

@@ -69,7 +69,8 @@ bool Database::execSQL(const std::string& sql) {
   }
   char* message = nullptr;
   if (sqlite3_exec(dbHandle_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    ZDNSLog("execSQL error: %s", message != nullptr ? message : "");
+    lastError_ = message != nullptr ? message : sqlite3_errmsg(dbHandle_.get());
+    ZDNSLog("execSQL error: %s", lastError_.c_str());
     sqlite3_free(message);
     return false;
   }
@@ -86,7 +87,8 @@ std::optional<std::string> Database::selectSQL(const std::string& sql, JsonQuoti
   StatementPtr statement(raw);
   // Text with no statement at all (blank, a comment) prepares to nothing.
   if (prepared != SQLITE_OK || !statement) {
-    ZDNSLog("prepare error: %s", sqlite3_errmsg(dbHandle_.get()));
+    lastError_ = prepared != SQLITE_OK ? sqlite3_errmsg(dbHandle_.get()) : "no statement to run";
+    ZDNSLog("prepare error: %s", lastError_.c_str());
     return std::nullopt;
   }
 
@@ -105,7 +107,8 @@ std::optional<std::string> Database::selectSQL(const std::string& sql, JsonQuoti
       break;
     }
     if (stepped != SQLITE_ROW) {
-      ZDNSLog("stmt error");
+      lastError_ = sqlite3_errmsg(dbHandle_.get());
+      ZDNSLog("stmt error: %s", lastError_.c_str());
       return std::nullopt;
     }
     writer.beginRow();

@@ -33,12 +33,15 @@ class Database {
   bool closeDataBase();
 
   bool isOpen() const { return dbHandle_ != nullptr; }
+  // SQLite's message for the last statement that failed.
+  const std::string& lastError() const { return lastError_; }
 
  private:
   struct Closer {
     void operator()(sqlite3* handle) const;
   };
   std::unique_ptr<sqlite3, Closer> dbHandle_;
+  std::string lastError_;
 };
 
 }  // namespace corvane

@@ -32,6 +32,16 @@ EUExDataBaseMgr::~EUExDataBaseMgr() {
   clean();
 }
 
+const EUExDataBaseMgr::OpIdArguments& EUExDataBaseMgr::opIdArguments() {
+  static const OpIdArguments table{
+      {"executeSql", 1},
+      {"selectSql", 1},
+      {"beginTransaction", 1},
+      {"endTransaction", 1},
+  };
+  return table;
+}
+
 const EUExDataBaseMgr::MethodTable& EUExDataBaseMgr::methodTable() {
   static const MethodTable table{
       {"openDataBase", &EUExDataBaseMgr::openDataBase},
@@ -70,16 +80,34 @@ void EUExDataBaseMgr::openDataBase(const std::vector<std::string>& args) {
   jsSuccessWithName(kCbOpenDataBase, opId, kDataInt, kSuccess);
 }
 
+void EUExDataBaseMgr::warnFailed(std::string_view method, int opId, const std::string& why) const {
+  warnAuthor("corvane: zodDataBaseMgr." + std::string(method) + " " + std::to_string(opId) +
+             " failed: " + why);
+}
+
+std::optional<std::string> EUExDataBaseMgr::whyUnusable(const std::string& name,
+                                                        const std::string& sql) {
+  if (find(name) == nullptr) {
+    return "no database named \"" + name + "\" is open";
+  }
+  if (sql.empty()) {
+    return std::string("the statement is empty");
+  }
+  return std::nullopt;
+}
+
 void EUExDataBaseMgr::executeSql(const std::vector<std::string>& args) {
   const int opId = opIdValue(arg(args, 1));
   const std::string& sql = arg(args, 2);
-  Database* database = find(arg(args, 0));
-  if (database == nullptr || sql.empty()) {
+  if (auto why = whyUnusable(arg(args, 0), sql)) {
+    warnFailed("executeSql", opId, *why);
     jsSuccessWithName(kCbExecuteSql, opId, kDataInt, kFailure);
     return;
   }
+  Database* database = find(arg(args, 0));
   if (!database->execSQL(sql)) {
     rollbackPending = true;
+    warnFailed("executeSql", opId, database->lastError());
     jsSuccessWithName(kCbExecuteSql, opId, kDataInt, kFailure);
     return;
   }
@@ -89,12 +117,15 @@ void EUExDataBaseMgr::executeSql(const std::vector<std::string>& args) {
 void EUExDataBaseMgr::selectSql(const std::vector<std::string>& args) {
   const int opId = opIdValue(arg(args, 1));
   const std::string& sql = arg(args, 2);
-  Database* database = find(arg(args, 0));
-  std::optional<std::string> json;
-  if (database != nullptr && !sql.empty()) {
-    json = database->selectSQL(sql, JsonQuoting::ScriptString);
+  if (auto why = whyUnusable(arg(args, 0), sql)) {
+    warnFailed("selectSql", opId, *why);
+    jsSuccessWithName(kCbSelectSql, opId, kDataInt, kFailure);
+    return;
   }
+  Database* database = find(arg(args, 0));
+  std::optional<std::string> json = database->selectSQL(sql, JsonQuoting::ScriptString);
   if (!json) {
+    warnFailed("selectSql", opId, database->lastError());
     jsSuccessWithName(kCbSelectSql, opId, kDataInt, kFailure);
     return;
   }

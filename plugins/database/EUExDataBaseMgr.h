@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/EUExBase.h"
@@ -18,6 +20,7 @@ class EUExDataBaseMgr : public EUExPlugin<EUExDataBaseMgr> {
   ~EUExDataBaseMgr() override;
 
   static const MethodTable& methodTable();
+  static const OpIdArguments& opIdArguments();
 
   void openDataBase(const std::vector<std::string>& args);
   void executeSql(const std::vector<std::string>& args);
@@ -31,6 +34,11 @@ class EUExDataBaseMgr : public EUExPlugin<EUExDataBaseMgr> {
 
  private:
   Database* find(const std::string& name);
+  // Why a statement cannot run at all: no open database by that name, or
+  // no statement. Absent when it can.
+  std::optional<std::string> whyUnusable(const std::string& name, const std::string& sql);
+  // Tells the page's author why a statement failed, in the page's console.
+  void warnFailed(std::string_view method, int opId, const std::string& why) const;
 
   // Open databases by the name the page gave.
   std::map<std::string, std::unique_ptr<Database>, std::less<>> DBDict_;

@@ -1,6 +1,8 @@
 #include "plugins/downloader/DownloadRecord.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "base/BUtility.h"
@@ -15,6 +17,7 @@ constexpr const char* kSavePath = "_savePath";
 constexpr const char* kFileSize = "_fileSize";
 constexpr const char* kCurrentSize = "_currentSize";
 constexpr const char* kLastTime = "_lastTime";
+constexpr size_t kNameBytesKept = 200;
 
 }  // namespace
 
@@ -61,9 +64,32 @@ void DownloadRecord::forget(const std::string& url) {
   }
 }
 
-std::string temporaryDownloadPath(const std::string& savePath) {
-  return BUtility::getDocumentsPath("temp") + "/" +
-         std::filesystem::path(savePath).filename().string() + ".temp";
+std::string temporaryDownloadPath(const std::string& url, const std::string& savePath) {
+  // FNV-1a: the name must stay the same across runs and builds, so that a
+  // download can resume after a restart.
+  std::uint64_t hash = 14695981039346656037ULL;
+  auto mix = [&hash](std::string_view text) {
+    for (unsigned char c : text) {
+      hash = (hash ^ c) * 1099511628211ULL;
+    }
+  };
+  mix(url);
+  mix(std::string_view("\n", 1));
+  mix(savePath);
+  char key[17];
+  std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+  // The saved file's name helps a person looking into the folder; it is cut
+  // (at a character's start) so that the whole name stays within the 255
+  // bytes a file system allows.
+  std::string name = std::filesystem::path(savePath).filename().string();
+  if (name.size() > kNameBytesKept) {
+    size_t cut = kNameBytesKept;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+    name.resize(cut);
+  }
+  return BUtility::getDocumentsPath("temp") + "/" + key + "-" + name + ".temp";
 }
 
 }  // namespace corvane

@@ -30,8 +30,11 @@ class DownloadRecord {
   platform::SettingsStore& store_;
 };
 
-// The temporary file of a download to `savePath`: the "temp" folder in the
-// documents folder, the saved file's name and ".temp".
-std::string temporaryDownloadPath(const std::string& savePath);
+// The temporary file of a download of `url` to `savePath`: in the "temp"
+// folder of the documents folder, named after the address and the save path
+// together, then the saved file's name and ".temp". Two downloads share a
+// partial file only when both the address and the save path are the same,
+// so a download never resumes from another address's bytes.
+std::string temporaryDownloadPath(const std::string& url, const std::string& savePath);
 
 }  // namespace corvane

@@ -51,7 +51,7 @@ void EUExDownload::start(const std::string& url, const std::string& savePath, ne
   std::error_code ec;
   fs::create_directories(BUtility::getDocumentsPath("temp"), ec);
   fs::create_directories(fs::path(savePath).parent_path(), ec);
-  tempPath_ = temporaryDownloadPath(savePath);
+  tempPath_ = temporaryDownloadPath(url, savePath);
   records_->setSavePath(url, savePath);
 
   net::HttpRequest request;

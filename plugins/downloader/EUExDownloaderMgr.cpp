@@ -21,6 +21,15 @@ EUExDownloaderMgr::~EUExDownloaderMgr() {
   clean();
 }
 
+const EUExDownloaderMgr::OpIdArguments& EUExDownloaderMgr::opIdArguments() {
+  static const OpIdArguments table{
+      {"createDownloader", 0},
+      {"download", 0},
+      {"closeDownloader", 0},
+  };
+  return table;
+}
+
 const EUExDownloaderMgr::MethodTable& EUExDownloaderMgr::methodTable() {
   static const MethodTable table{
       {"createDownloader", &EUExDownloaderMgr::createDownloader},
@@ -43,8 +52,11 @@ void EUExDownloaderMgr::createDownloader(const std::vector<std::string>& args) {
 }
 
 void EUExDownloaderMgr::download(const std::vector<std::string>& args) {
-  const auto savePath = absPath(arg(args, 2), base::PathAccess::Write);
   auto it = downObjDict.find(arg(args, 0));
+  if (it == downObjDict.end()) {
+    warnArgument("no downloader was created under the opId \"" + arg(args, 0) + "\"");
+  }
+  const auto savePath = absPath(arg(args, 2), base::PathAccess::Write);
   if (it == downObjDict.end() || !savePath) {
     // A save path the page may not write is refused like a missing downloader.
     jsFailedWithOpId(0, kPluginNumber, kDownloadMethod, ErrorKind::BadArgument);
@@ -79,7 +91,7 @@ void EUExDownloaderMgr::clearTask(const std::vector<std::string>& args) {
     if (deleteSaved && saved) {
       std::filesystem::remove(*saved, ec);
     }
-    std::filesystem::remove(temporaryDownloadPath(*savePath), ec);
+    std::filesystem::remove(temporaryDownloadPath(url, *savePath), ec);
   }
   records().forget(url);
 }
@@ -87,6 +99,7 @@ void EUExDownloaderMgr::clearTask(const std::vector<std::string>& args) {
 void EUExDownloaderMgr::closeDownloader(const std::vector<std::string>& args) {
   auto it = downObjDict.find(arg(args, 0));
   if (it == downObjDict.end()) {
+    warnArgument("no downloader was created under the opId \"" + arg(args, 0) + "\"");
     jsFailedWithOpId(0, kPluginNumber, kCloseMethod, ErrorKind::BadArgument);
     return;
   }

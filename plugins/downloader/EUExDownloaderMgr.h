@@ -20,6 +20,7 @@ class EUExDownloaderMgr : public EUExPlugin<EUExDownloaderMgr> {
   ~EUExDownloaderMgr() override;
 
   static const MethodTable& methodTable();
+  static const OpIdArguments& opIdArguments();
 
   // (opId) → "zodDownloaderMgr.cbCreateDownloader" (opId, 2, 0 / 1 in use).
   void createDownloader(const std::vector<std::string>& args);

@@ -69,7 +69,8 @@ void EUExEmail::open(const std::vector<std::string>& args) {
     if (std::optional<std::string> path = attachmentPath(attachment)) {
       mail.attachmentPath = *path;
     } else {
-      BUtility::writeLog("zodEmail.open: no attachment " + attachment);
+      warnAuthor("corvane: zodEmail.open: the attachment " + attachment +
+                 " is not a readable, non-empty file; the mail goes without it");
     }
   }
   if (mail.attachmentPath.empty()) {
@@ -77,9 +78,19 @@ void EUExEmail::open(const std::vector<std::string>& args) {
     return;
   }
   const std::string receiver = mail.to;
-  view->platform().composeMail(mail, [receiver](std::optional<std::string> failure) {
-    if (failure) {
-      BUtility::writeLog("no mail program took the mail to " + receiver + ": " + *failure);
+  view->platform().composeMail(mail, [this, receiver, alive = std::weak_ptr<int>(alive_)](
+                                         std::optional<std::string> failure) {
+    if (!failure) {
+      return;
+    }
+    const std::string message = "corvane: zodEmail.open: no mail program took the mail to " +
+                                (receiver.empty() ? std::string("nobody") : receiver) + ": " +
+                                *failure;
+    // The page that asked may be gone by now; the engine log still hears.
+    if (alive.expired()) {
+      BUtility::writeLog(message);
+    } else {
+      warnAuthor(message);
     }
   });
 }

@@ -71,6 +71,19 @@ int clampToInt(std::int64_t value) {
 
 EUExFileMgr::~EUExFileMgr() = default;
 
+const EUExFileMgr::OpIdArguments& EUExFileMgr::opIdArguments() {
+  static const OpIdArguments table{
+      {"createFile", 0},      {"createDir", 0},        {"openFile", 0},
+      {"openDir", 0},         {"deleteFileByOpId", 0}, {"getFileTypeByID", 0},
+      {"isFileExistByID", 0}, {"seekFile", 0},         {"seekBeginOfFile", 0},
+      {"seekEndOfFile", 0},   {"writeFile", 0},        {"readFile", 0},
+      {"getFileSize", 0},     {"getFilePath", 0},      {"closeFile", 0},
+      {"getReaderOffset", 0}, {"readPercent", 0},      {"readNext", 0},
+      {"readPre", 0},
+  };
+  return table;
+}
+
 const EUExFileMgr::MethodTable& EUExFileMgr::methodTable() {
   static const MethodTable table = {
       {"createFile", &EUExFileMgr::createFile},

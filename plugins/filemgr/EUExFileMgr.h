@@ -21,6 +21,7 @@ class EUExFileMgr : public EUExPlugin<EUExFileMgr> {
   ~EUExFileMgr() override;
 
   static const MethodTable& methodTable();
+  static const OpIdArguments& opIdArguments();
 
   // Forgets every file and dismisses the explorer, so that nothing the old
   // page opened or asked for reaches the next one.

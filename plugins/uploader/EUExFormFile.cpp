@@ -36,7 +36,7 @@ EUExFormFile::Accepted EUExFormFile::upload(const std::string& path, const std::
   request.form.addFile(field, path);
   request.cookies = cookies;
   net::HttpEvents events;
-  events.onBody = [this](std::string_view block) { receiveString.append(block); };
+  events.onBody = [this](std::string_view block) { onAnswer(block); };
   events.onSent = [this](std::int64_t bytes) { onSent(bytes); };
   events.onDone = [this](const net::HttpOutcome& outcome) { onDone(outcome); };
   aRequest = net::engineHttpClient().start(std::move(request), std::move(events));
@@ -52,8 +52,20 @@ void EUExFormFile::onSent(std::int64_t bytes) {
   euexObj->sendStatus(opid, filesize, static_cast<int>(percent), "", kUploading);
 }
 
+void EUExFormFile::onAnswer(std::string_view block) {
+  const std::uint64_t limit = euexObj->httpTextLimit();
+  if (receiveString.size() + block.size() <= limit) {
+    receiveString.append(block);
+    return;
+  }
+  euexObj->warnAnswerTooLarge(opid, targetAddress, limit);
+  euexObj->sendStatus(opid, 0, 0, "", kFailed);
+  euexObj->forget(opid);  // destroys this uploader and cancels its request
+}
+
 void EUExFormFile::onDone(const net::HttpOutcome& outcome) {
   if (outcome.succeeded) {
+    euexObj->warnErrorStatus(opid, targetAddress, outcome.status);
     std::error_code ec;
     std::filesystem::remove_all(BUtility::getDocumentsPath("imgtemp"), ec);
     euexObj->sendStatus(opid, filesize, 100,

@@ -29,6 +29,9 @@ class EUExFormFile {
  private:
   void onSent(std::int64_t bytes);
   void onDone(const net::HttpOutcome& outcome);
+  // Keeps a block of the server's answer, or ends the upload as failed when
+  // the answer grew past what a page may be handed.
+  void onAnswer(std::string_view block);
 
   std::string targetAddress;
   std::string filePath;

@@ -8,6 +8,7 @@
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
+#include "net/TextLimit.h"
 #include "platform/Platform.h"
 #include "plugins/uploader/UploadImage.h"
 
@@ -36,6 +37,15 @@ EUExUploaderMgr::~EUExUploaderMgr() {
   clean();
 }
 
+const EUExUploaderMgr::OpIdArguments& EUExUploaderMgr::opIdArguments() {
+  static const OpIdArguments table{
+      {"createUploader", 0},
+      {"uploadFile", 0},
+      {"closeUploader", 0},
+  };
+  return table;
+}
+
 const EUExUploaderMgr::MethodTable& EUExUploaderMgr::methodTable() {
   static const MethodTable table{
       {"createUploader", &EUExUploaderMgr::createUploader},
@@ -55,6 +65,7 @@ void EUExUploaderMgr::createUploader(const std::vector<std::string>& args) {
   // Secure addresses are taken as well as plain ones: refusing them would
   // leave pages only the choice of sending files in clear text.
   if (!url.starts_with("http://") && !url.starts_with("https://")) {
+    warnArgument("\"" + url + "\" is not an http or https address");
     jsFailedWithOpId(0, kPluginNumber, kCreateMethod, ErrorKind::BadArgument);
     return;
   }
@@ -74,6 +85,7 @@ void EUExUploaderMgr::uploadFile(const std::vector<std::string>& args) {
       resolved ? prepareFile(*resolved, opIdValue(arg(args, 3))) : std::string();
   auto it = formDict.find(arg(args, 0));
   if (it == formDict.end()) {
+    warnArgument("no uploader was created under the opId \"" + arg(args, 0) + "\"");
     jsFailedWithOpId(0, kPluginNumber, kUploadMethod, ErrorKind::FileNotOpen);
     return;
   }
@@ -113,6 +125,25 @@ void EUExUploaderMgr::sendStatus(const std::string& opId, std::int64_t fileSize,
   evaluateInView("if(zodUploaderMgr.onStatus!=null){zodUploaderMgr.onStatus(" +
                  std::to_string(opIdValue(opId)) + "," + std::to_string(fileSize) + "," +
                  std::to_string(percent) + ",'" + text + "'," + std::to_string(status) + ")}");
+}
+
+void EUExUploaderMgr::warnErrorStatus(const std::string& opId, const std::string& url,
+                                      long status) {
+  if (status >= 400) {
+    warnAuthor("corvane: zodUploaderMgr upload " + opId + " to " + url +
+               " was answered with the HTTP status " + std::to_string(status));
+  }
+}
+
+std::uint64_t EUExUploaderMgr::httpTextLimit() const {
+  return meBrwView() != nullptr ? meBrwView()->httpTextLimit()
+                                : net::kDefaultHttpTextLimitMb * kMebibyte;
+}
+
+void EUExUploaderMgr::warnAnswerTooLarge(const std::string& opId, const std::string& url,
+                                         std::uint64_t limit) {
+  warnAuthor("corvane: zodUploaderMgr upload " + opId + " to " + url +
+             " was stopped: " + net::answerTooLargeReason(limit));
 }
 
 void EUExUploaderMgr::forget(const std::string& opId) {

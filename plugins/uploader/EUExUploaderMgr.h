@@ -19,6 +19,7 @@ class EUExUploaderMgr : public EUExPlugin<EUExUploaderMgr> {
   ~EUExUploaderMgr() override;
 
   static const MethodTable& methodTable();
+  static const OpIdArguments& opIdArguments();
 
   // (opId, url) → "zodUploaderMgr.cbCreateUploader" (opId, 2, 0 / 1 in use).
   void createUploader(const std::vector<std::string>& args);
@@ -32,6 +33,14 @@ class EUExUploaderMgr : public EUExPlugin<EUExUploaderMgr> {
   // "if(zodUploaderMgr.onStatus!=null){…}" with `text` already escaped.
   void sendStatus(const std::string& opId, std::int64_t fileSize, int percent,
                   const std::string& text, int status);
+  // The most answer text an upload may keep for the page.
+  std::uint64_t httpTextLimit() const;
+  // Says in the page's console that upload `opId` was answered with an
+  // error status (400 and above).
+  void warnErrorStatus(const std::string& opId, const std::string& url, long status);
+  // Says in the page's console that upload `opId` was stopped because the
+  // server's answer grew past `limit` bytes.
+  void warnAnswerTooLarge(const std::string& opId, const std::string& url, std::uint64_t limit);
   // Drops an uploader that ended. It is destroyed here.
   void forget(const std::string& opId);
 

@@ -1,7 +1,9 @@
 #include "plugins/widget/EUExWidget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "base/BUtility.h"
 #include "browser/BAnimition.h"
@@ -16,6 +18,7 @@
 #include "browser/VAzazuzoWindow.h"
 #include "browser/VAzazuzoWindowContainer.h"
 #include "platform/Platform.h"
+#include "plugins/handoff/SystemHandoff.h"
 #include "plugins/widget/UpdateAnswer.h"
 #include "widget/WWidgetMgr.h"
 #include "widget/WgtUpdate.h"
@@ -71,6 +74,7 @@ const EUExWidget::MethodTable& EUExWidget::methodTable() {
 
 void EUExWidget::clean() {
   updateCheck_.reset();
+  waitingUpdateAnswers_ = 0;
 }
 
 VAzazuzoView* EUExWidget::page() const {
@@ -280,17 +284,50 @@ void EUExWidget::loadApp(const std::vector<std::string>& args) {
   }
   const std::string& appUrl = arg(args, 0);
   const std::string& downloadUrl = arg(args, 2);
-  platform::Platform& system = meBrwView()->platform();
-  if (appUrl.empty()) {
-    if (downloadUrl.starts_with("http://")) {
-      system.openExternalUri(downloadUrl);
-    } else {
-      jsFailedWithOpId(0, kPluginNumber, kLoadAppMethod, ErrorKind::BadArgument);
-    }
+  const bool fromStore = appUrl.empty();
+  const std::string& address = fromStore ? downloadUrl : appUrl;
+  // Only the addresses an application or a store page is reached by go to
+  // the system: a file:// address would have the system open any file on
+  // the machine with whatever program it picks.
+  const bool allowed =
+      fromStore ? isWebAddress(address) : isWebAddress(address) || isHandOffAddress(address);
+  if (!allowed) {
+    warnAuthor("corvane: zodWidget.loadApp: " + (address.empty() ? "an empty address" : address) +
+               " is not an address this engine hands to the system (it takes " +
+               (fromStore ? "http and https" : "http, https, tel, sms, mailto and facetime") +
+               " addresses)");
+    jsFailedWithOpId(0, kPluginNumber, kLoadAppMethod, ErrorKind::BadArgument);
     return;
   }
-  // When no application takes the address, nothing else happens.
-  system.openExternalUri(appUrl, [](std::optional<std::string>) {});
+  handoff::handOver(*this, address, alive_, [this, address] {
+    warnAuthor("corvane: zodWidget.loadApp: no application on this system opens " + address);
+  });
+}
+
+bool EUExWidget::isWebAddress(std::string_view address) {
+  return schemeOf(address) == "http" || schemeOf(address) == "https";
+}
+
+bool EUExWidget::isHandOffAddress(std::string_view address) {
+  const std::string scheme = schemeOf(address);
+  return scheme == "tel" || scheme == "sms" || scheme == "mailto" || scheme == "facetime";
+}
+
+std::string EUExWidget::schemeOf(std::string_view address) {
+  const size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    return {};
+  }
+  std::string scheme;
+  for (char c : address.substr(0, colon)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.') {
+      return {};
+    }
+    scheme += static_cast<char>(std::tolower(byte));
+  }
+  // Something must follow the scheme, or there is nothing to open.
+  return colon + 1 < address.size() ? scheme : std::string();
 }
 
 void EUExWidget::checkUpdate(const std::vector<std::string>&) {
@@ -298,6 +335,12 @@ void EUExWidget::checkUpdate(const std::vector<std::string>&) {
   if (!widget || !widget->ver || widget->ver->empty() || !widget->appId || widget->appId->empty() ||
       meBrwView() == nullptr) {
     updateCallBack(noVersionAnswerJson());
+    return;
+  }
+  // A call made while a check runs shares its answer: every call is
+  // answered, and the server is asked once.
+  ++waitingUpdateAnswers_;
+  if (updateCheck_) {
     return;
   }
   platform::Platform& system = meBrwView()->platform();
@@ -313,10 +356,17 @@ void EUExWidget::checkUpdate(const std::vector<std::string>&) {
         }
         loop->post([self, json = std::move(json)] {
           if (auto plugin = self.lock()) {
-            (*plugin)->updateCallBack(json);
+            (*plugin)->answerUpdateChecks(json);
           }
         });
       });
+}
+
+void EUExWidget::answerUpdateChecks(const std::string& json) {
+  updateCheck_.reset();
+  for (int waiting = std::exchange(waitingUpdateAnswers_, 0); waiting > 0; --waiting) {
+    updateCallBack(json);
+  }
 }
 
 void EUExWidget::updateCallBack(const std::string& json) {

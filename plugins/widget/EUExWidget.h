@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/EUExBase.h"
@@ -64,8 +65,18 @@ class EUExWidget : public EUExPlugin<EUExWidget> {
   void setOpenerFields(VAzazuzoWindowContainer& started, const Transition& transition,
                        const std::string& resultFunction, const std::string& openerInfo);
   void updateCallBack(const std::string& json);
+  // The lower-cased scheme of an address; empty when it has none.
+  static std::string schemeOf(std::string_view address);
+  static bool isWebAddress(std::string_view address);
+  // A call, message, mail or video call address, as the device plugins hand over.
+  static bool isHandOffAddress(std::string_view address);
+  // Answers every checkUpdate call that waited for the running check.
+  void answerUpdateChecks(const std::string& json);
 
   std::unique_ptr<platform::Work> updateCheck_;
+  int waitingUpdateAnswers_ = 0;
+  // Expires with the plugin, so that a late answer of the system finds no page.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Lets answers of background work find the plugin while it exists.
   std::shared_ptr<EUExWidget*> self_ = std::make_shared<EUExWidget*>(this);
 };

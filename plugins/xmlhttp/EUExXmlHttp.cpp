@@ -12,6 +12,7 @@ namespace corvane {
 namespace {
 
 constexpr const char* kDefaultTimeOut = "20000";
+constexpr std::int64_t kProgressIntervalMs = 100;
 
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -81,7 +82,7 @@ void EUExXmlHttp::start(platform::CookieJar* cookies) {
       isSendProgress = 1;
     }
   };
-  events.onBody = [this](std::string_view block) { receiveData.append(block); };
+  events.onBody = [this](std::string_view block) { keepBody(block); };
   events.onSent = [this](std::int64_t bytes) { onFormSent(bytes); };
   events.onDone = [this](const net::HttpOutcome& outcome) { onFormDone(outcome); };
   formTransfer_ = net::engineHttpClient().start(std::move(request), std::move(events));
@@ -113,17 +114,53 @@ void EUExXmlHttp::onPlainResponse(const net::ResponseHead& head) {
 }
 
 void EUExXmlHttp::onPlainBody(std::string_view block) {
-  receiveData.append(block);
+  if (!keepBody(block)) {
+    return;  // this request has ended
+  }
   if (isSendProgress != 1 || receiveTotalLength <= 0) {
     return;
   }
   receiveLen = static_cast<std::int64_t>(receiveData.size());
-  euexObj->sendData(httpID, 0, std::to_string(receiveLen * 100 / receiveTotalLength));
+  reportProgress();
+}
+
+bool EUExXmlHttp::keepBody(std::string_view block) {
+  const std::uint64_t limit = euexObj->httpTextLimit();
+  if (receiveData.size() + block.size() <= limit) {
+    receiveData.append(block);
+    return true;
+  }
+  // The whole answer would have to fit in memory twice over (the body and
+  // its script text) to reach the page: past the limit the request ends as
+  // a failed one.
+  euexObj->warnAnswerTooLarge(httpID, urlString, limit);
+  euexObj->sendData(httpID, -1, std::string());
+  euexObj->forget(httpID);  // destroys this request and cancels its transfer
+  return false;
+}
+
+void EUExXmlHttp::reportProgress() {
+  const std::int64_t percent = receiveLen * 100 / receiveTotalLength;
+  if (percent <= lastPercent_) {
+    return;
+  }
+  // The last step is always told; the steps before it no closer together
+  // than the interval.
+  const std::int64_t now = euexObj->nowMs();
+  if (lastProgressMs_ && percent < 100 && now - *lastProgressMs_ < kProgressIntervalMs) {
+    return;
+  }
+  lastPercent_ = percent;
+  lastProgressMs_ = now;
+  euexObj->sendData(httpID, 0, std::to_string(percent));
 }
 
 void EUExXmlHttp::onPlainDone(const net::HttpOutcome& outcome) {
-  // The status code is not judged: any answer delivers its body.
+  // The status code is not judged: any answer delivers its body. An error
+  // status is still worth a word to the author, whose page would otherwise
+  // take the error page for the answer.
   if (outcome.succeeded) {
+    euexObj->warnErrorStatus(httpID, urlString, outcome.status);
     euexObj->sendData(httpID, 1, BUtility::getTransferredString(receiveData));
   } else {
     euexObj->warnRequestFailed(httpID, urlString, outcome.error);
@@ -143,6 +180,7 @@ void EUExXmlHttp::onFormSent(std::int64_t bytes) {
 
 void EUExXmlHttp::onFormDone(const net::HttpOutcome& outcome) {
   if (outcome.succeeded) {
+    euexObj->warnErrorStatus(httpID, urlString, outcome.status);
     euexObj->sendData(httpID, 1, BUtility::getTransferredString(receiveData));
     euexObj->sendPostProgress(httpID, 100);
   } else {

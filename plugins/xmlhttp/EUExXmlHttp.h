@@ -26,6 +26,7 @@ class EUExXmlHttp {
 
   bool isPost() const;
   bool isGet() const;
+  const std::string& method() const { return httpMethod; }
   bool mayStillSend() const { return isSending == 1; }
   net::FormBody* form() { return formRequest ? &*formRequest : nullptr; }
   // Records a file attached to the form: upload progress is measured
@@ -42,6 +43,12 @@ class EUExXmlHttp {
                   platform::CookieJar* cookies);
   void onPlainResponse(const net::ResponseHead& head);
   void onPlainBody(std::string_view block);
+  // Keeps a block of the answer; false (and the request has ended, this
+  // object with it) when the answer grew past what a page may be handed.
+  bool keepBody(std::string_view block);
+  // Download progress, at most once per percent and once per 100 ms, so
+  // that a large answer does not flood the page with events.
+  void reportProgress();
   void onPlainDone(const net::HttpOutcome& outcome);
   void onFormSent(std::int64_t bytes);
   void onFormDone(const net::HttpOutcome& outcome);
@@ -62,6 +69,8 @@ class EUExXmlHttp {
   std::int64_t uploadFileLength = 0;
   std::int64_t sendLen = 0;
   unsigned char isSendProgress = 0;
+  std::int64_t lastPercent_ = -1;
+  std::optional<std::int64_t> lastProgressMs_;
 };
 
 }  // namespace corvane

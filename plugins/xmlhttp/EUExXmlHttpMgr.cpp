@@ -5,6 +5,7 @@
 
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
+#include "net/TextLimit.h"
 #include "platform/Platform.h"
 
 namespace corvane {
@@ -20,10 +21,25 @@ platform::CookieJar* cookiesOf(PluginHost* view) {
   return view != nullptr ? view->platform().cookieJar() : nullptr;
 }
 
+std::string unsentMethod(const std::string& method) {
+  return "the method \"" + method + "\" is not one this engine sends (GET or POST), so the " +
+         "request never starts";
+}
+
 }  // namespace
 
 EUExXmlHttpMgr::~EUExXmlHttpMgr() {
   clean();
+}
+
+const EUExXmlHttpMgr::OpIdArguments& EUExXmlHttpMgr::opIdArguments() {
+  static const OpIdArguments table{
+      {"open", 0},
+      {"setPostData", 0},
+      {"send", 0},
+      {"close", 0},
+  };
+  return table;
 }
 
 const EUExXmlHttpMgr::MethodTable& EUExXmlHttpMgr::methodTable() {
@@ -42,8 +58,12 @@ void EUExXmlHttpMgr::open(const std::vector<std::string>& args) {
     sendData(opId, -1, BUtility::getTransferredString(kDuplicateOpId));
     return;
   }
-  httpDict[opId] =
+  auto request =
       std::make_unique<EUExXmlHttp>(this, opId, arg(args, 1), arg(args, 2), arg(args, 3));
+  if (!request->isGet() && !request->isPost()) {
+    warnArgument(unsentMethod(arg(args, 1)));
+  }
+  httpDict[opId] = std::move(request);
 }
 
 void EUExXmlHttpMgr::setPostData(const std::vector<std::string>& args) {
@@ -78,6 +98,9 @@ void EUExXmlHttpMgr::send(const std::vector<std::string>& args) {
   if (it == httpDict.end() || !it->second->mayStillSend()) {
     return;
   }
+  if (!it->second->isGet() && !it->second->isPost()) {
+    warnArgument(unsentMethod(it->second->method()));
+  }
   it->second->start(cookiesOf(meBrwView()));
 }
 
@@ -94,6 +117,28 @@ void EUExXmlHttpMgr::warnRequestFailed(const std::string& opId, const std::strin
                                        const std::string& why) {
   warnAuthor("corvane: zodXmlHttpMgr request " + opId + " to " + url +
              " failed: " + (why.empty() ? "no answer" : why));
+}
+
+void EUExXmlHttpMgr::warnAnswerTooLarge(const std::string& opId, const std::string& url,
+                                        std::uint64_t limit) {
+  warnAuthor("corvane: zodXmlHttpMgr request " + opId + " to " + url +
+             " was stopped: " + net::answerTooLargeReason(limit));
+}
+
+void EUExXmlHttpMgr::warnErrorStatus(const std::string& opId, const std::string& url, long status) {
+  if (status >= 400) {
+    warnAuthor("corvane: zodXmlHttpMgr request " + opId + " to " + url +
+               " was answered with the HTTP status " + std::to_string(status));
+  }
+}
+
+std::uint64_t EUExXmlHttpMgr::httpTextLimit() const {
+  return meBrwView() != nullptr ? meBrwView()->httpTextLimit()
+                                : net::kDefaultHttpTextLimitMb * kMebibyte;
+}
+
+std::int64_t EUExXmlHttpMgr::nowMs() const {
+  return meBrwView() != nullptr ? meBrwView()->platform().mainLoop().nowMs() : 0;
 }
 
 void EUExXmlHttpMgr::sendData(const std::string& opId, int status,

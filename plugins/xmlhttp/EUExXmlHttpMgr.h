@@ -19,6 +19,7 @@ class EUExXmlHttpMgr : public EUExPlugin<EUExXmlHttpMgr> {
   ~EUExXmlHttpMgr() override;
 
   static const MethodTable& methodTable();
+  static const OpIdArguments& opIdArguments();
 
   // (opId, method, url, timeOut in ms): creates the request; starts nothing.
   void open(const std::vector<std::string>& args);
@@ -37,6 +38,16 @@ class EUExXmlHttpMgr : public EUExPlugin<EUExXmlHttpMgr> {
   void sendData(const std::string& opId, int status, const std::optional<std::string>& data);
   // Says in the page's console why request `opId` got no answer.
   void warnRequestFailed(const std::string& opId, const std::string& url, const std::string& why);
+  // Says in the page's console that request `opId` was answered with an
+  // error status (400 and above); other statuses say nothing.
+  void warnErrorStatus(const std::string& opId, const std::string& url, long status);
+  // Says in the page's console that request `opId` was stopped because its
+  // answer grew past `limit` bytes.
+  void warnAnswerTooLarge(const std::string& opId, const std::string& url, std::uint64_t limit);
+  // The most answer text a request may keep for the page.
+  std::uint64_t httpTextLimit() const;
+  // The main loop's clock, which paces progress events.
+  std::int64_t nowMs() const;
   void sendPostProgress(const std::string& opId, std::int64_t percent);
   // Drops a request that ended. It is destroyed here.
   void forget(const std::string& opId);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,65 @@ TEST(HandoffPluginsE2eTest, MessageWithoutHandlerGivesTheNotSupportedError) {
   }
   PluginPage page;
   EXPECT_EQ(page.run("zodSMS.open('10086', 'hello');"), "error 1180108 设备不支持错误");
+}
+
+// A mail program for xdg-email (through MAILER) that writes down the
+// mailto address it was given.
+struct RecordingMailer {
+  RecordingMailer() {
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << received.string()
+                          << ".part\" && mv \"" << received.string() << ".part\" \""
+                          << received.string() << "\"\n";
+    ::chmod(script.c_str(), 0755);
+    ::setenv("MAILER", script.c_str(), 1);
+  }
+  ~RecordingMailer() { ::unsetenv("MAILER"); }
+
+  std::string take() {
+    if (!runUntil([this] { return fs::exists(received); })) {
+      return "";
+    }
+    std::ifstream in(received);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(received);
+    return text.str();
+  }
+
+  testing::TempDir folder;
+  fs::path script = folder / "mailer.sh";
+  fs::path received = folder / "received";
+};
+
+TEST(HandoffPluginsE2eTest, AMailWithReceiverAndAttachmentReachesTheMailProgram) {
+  RecordingMailer mailer;
+  PluginPage page;
+  const fs::path data = page.home() / "Documents" / "widgets" / "sample";
+  std::ofstream(data / "note.txt") << "attached";
+  char today[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y%%2F%m%%2F%d", std::localtime(&now));
+
+  EXPECT_EQ(page.run("zodEmail.open('to@example.com', 'Hello there', 'line one\\nline two', "
+                     "'wgt://note.txt'); finish('sent');"),
+            "sent");
+  const std::string mail = mailer.take();
+  ASSERT_FALSE(mail.empty()) << "xdg-email did not reach the mail program";
+  EXPECT_TRUE(mail.starts_with("mailto:to@example.com?")) << mail;
+  EXPECT_NE(mail.find("subject=Hello%20there"), std::string::npos) << mail;
+  // One CR LF per line break, as xdg-email writes them.
+  EXPECT_NE(mail.find(std::string("body=Date%3A") + today + "%0D%0Aline%20one%0D%0Aline%20two"),
+            std::string::npos)
+      << mail;
+  EXPECT_EQ(mail.find("%0D%0D"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("attach="), std::string::npos) << mail;
+  EXPECT_NE(mail.find("note.txt"), std::string::npos) << mail;
+
+  // A receiver that starts with a dash is an address, not an option.
+  EXPECT_EQ(page.run("zodEmail.open('-dash@example.com', 's', '', 'wgt://note.txt'); "
+                     "finish('sent');"),
+            "sent");
+  EXPECT_TRUE(mailer.take().starts_with("mailto:-dash@example.com?")) << "the mail did not go";
 }
 
 }  // namespace

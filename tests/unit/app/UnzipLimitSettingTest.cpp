@@ -65,6 +65,41 @@ TEST_F(UnzipLimitSettingTest, ReadsTheInformationFileAndTheEnvironmentOverIt) {
   }
 }
 
+TEST_F(UnzipLimitSettingTest, TheResponseTextLimitIsReadTheSameWay) {
+  struct Case {
+    std::string infoJson;
+    const char* environment;
+    std::uint64_t limit;
+  };
+  const Case cases[] = {
+      {R"({})", nullptr, 64},
+      {R"({"http_text_limit_mb": 3})", nullptr, 3},
+      {R"({"http_text_limit_mb": 0})", nullptr, 64},
+      {R"({"http_text_limit_mb": "big"})", nullptr, 64},
+      {R"({"http_text_limit_mb": 3, "unzip_limit_mb": 9})", nullptr, 3},
+      {R"({"http_text_limit_mb": 3})", "5", 5},
+      {R"({"http_text_limit_mb": 3})", "5MB", 3},
+  };
+  for (const Case& test : cases) {
+    if (test.environment != nullptr) {
+      ::setenv("CORVANE_HTTP_TEXT_LIMIT_MB", test.environment, 1);
+    } else {
+      ::unsetenv("CORVANE_HTTP_TEXT_LIMIT_MB");
+    }
+    const fs::path bundle = folder / "built";
+    fs::create_directories(bundle / "widget");
+    std::ofstream(bundle / "Info.json") << test.infoJson;
+    RunOptions options;
+    options.homeDir = (folder / "home").string();
+    auto prepared = prepareEngine(options, bundle);
+    ::unsetenv("CORVANE_HTTP_TEXT_LIMIT_MB");
+    const auto* setup = std::get_if<EngineSetup>(&prepared);
+    ASSERT_NE(setup, nullptr) << test.infoJson;
+    EXPECT_EQ(setup->httpTextLimitMb, test.limit)
+        << test.infoJson << " with " << (test.environment ? test.environment : "no environment");
+  }
+}
+
 TEST_F(UnzipLimitSettingTest, AHugeLimitDoesNotOverflowWhenTurnedIntoBytes) {
   const auto limit = limitWith(R"({"unzip_limit_mb": 18446744073709551615})");
   ASSERT_TRUE(limit.has_value());

@@ -48,6 +48,7 @@ TEST_F(AppContainerTest, JudgesEachPathForReadingAndWriting) {
   fs::create_directory_symlink(root / "outside", root / "home/Documents/out");
   fs::create_symlink(root / "outside/new.txt", root / "home/Documents/dangling");
   fs::create_directory_symlink(root / "home/tmp", root / "home/Documents/scratch");
+  fs::create_directory_symlink(root / "home/Library", root / "home/Documents/lib");
   struct Case {
     std::string path;
     bool read;
@@ -57,7 +58,14 @@ TEST_F(AppContainerTest, JudgesEachPathForReadingAndWriting) {
       {at("home/Documents/a.txt"), true, true},
       {at("home/Documents/x/../a.txt"), true, true},
       {at("home/tmp/a"), true, true},
-      {at("home/Library/settings.json"), true, true},
+      // The engine's own folder is closed, spelled in any case or reached
+      // through a link.
+      {at("home/Library/settings.json"), false, false},
+      {at("home/Library"), false, false},
+      {at("home/library/settings.json"), false, false},
+      {at("home/Documents/lib/settings.json"), false, false},
+      {at("home/Library/Corvane.app/../settings.json"), false, false},
+      {at("home/LIBRARY/Corvane.app/plugin.xml"), false, false},
       // The folders themselves are read, never removed or replaced.
       {at("home/Documents"), true, false},
       {at("home/Documents/"), true, false},

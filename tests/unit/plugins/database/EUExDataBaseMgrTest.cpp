@@ -37,6 +37,15 @@ class DataBaseMgrTest : public ::testing::Test {
     }
     EXPECT_EQ(lines.front(), CommandChannel::kTakeQueueScript);
     lines.erase(lines.begin());
+    // What the page's author is told in the console is kept apart.
+    warnings.clear();
+    std::erase_if(lines, [this](const std::string& line) {
+      if (!line.starts_with("console.warn(")) {
+        return false;
+      }
+      warnings.push_back(line);
+      return true;
+    });
     return lines;
   }
 
@@ -85,7 +94,48 @@ class DataBaseMgrTest : public ::testing::Test {
   std::filesystem::path databaseFolder() const { return harness.documents() / "database"; }
 
   PluginHarness harness;
+  // The console warnings of the last call.
+  std::vector<std::string> warnings;
 };
+
+TEST_F(DataBaseMgrTest, EveryFailedStatementIsExplainedInTheConsole) {
+  open("db");
+  exec("db", "CREATE TABLE t(a)");
+  EXPECT_TRUE(warnings.empty());
+  struct Case {
+    std::string method;
+    std::vector<std::string> args;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"executeSql",
+       {"db", "13", "CREATE TABLEE x(a)"},
+       R"(corvane: zodDataBaseMgr.executeSql 13 failed: near \"TABLEE\": syntax error)"},
+      {"executeSql",
+       {"db", "14", "INSERT INTO missing VALUES (1)"},
+       "corvane: zodDataBaseMgr.executeSql 14 failed: no such table: missing"},
+      {"executeSql",
+       {"nope", "15", "SELECT 1"},
+       R"(corvane: zodDataBaseMgr.executeSql 15 failed: no database named \"nope\" is open)"},
+      {"executeSql",
+       {"db", "16", ""},
+       "corvane: zodDataBaseMgr.executeSql 16 failed: the statement is empty"},
+      {"selectSql",
+       {"db", "17", "SELECT * FROM missing"},
+       "corvane: zodDataBaseMgr.selectSql 17 failed: no such table: missing"},
+      {"selectSql",
+       {"db", "18", "SELECT abs(-9223372036854775807 - 1)"},
+       "corvane: zodDataBaseMgr.selectSql 18 failed: integer overflow"},
+      {"selectSql",
+       {"db", "19", "  -- a comment"},
+       "corvane: zodDataBaseMgr.selectSql 19 failed: no statement to run"},
+  };
+  for (const Case& c : cases) {
+    answer(c.method, c.args);
+    EXPECT_EQ(warnings, std::vector<std::string>{"console.warn('" + c.warning + "');"})
+        << c.args[2];
+  }
+}
 
 TEST_F(DataBaseMgrTest, OpenCreatesTheFileAndOpeningAgainKeepsTheConnection) {
   EXPECT_EQ(answer("openDataBase", {"test.db", "3"}), intAnswer("cbOpenDataBase", 3, 0));

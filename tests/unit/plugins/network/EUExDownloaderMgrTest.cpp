@@ -1,4 +1,5 @@
 #include "plugins/downloader/EUExDownloaderMgr.h"
+#include "plugins/downloader/DownloadRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,10 @@ class EUExDownloaderMgrTest : public ::testing::Test {
     });
   }
   fs::path saved() const { return harness.widgetDataFolder() / "saved" / "file.bin"; }
-  fs::path temporary() const { return harness.documents() / "temp" / "file.bin.temp"; }
+  // The partial file of the download of "/file" to saved().
+  fs::path temporary() const {
+    return temporaryDownloadPath(server.url("/file"), saved().string());
+  }
 
   testing::PluginHarness harness;
   ScriptedHttpServer server;
@@ -172,6 +176,45 @@ TEST_F(EUExDownloaderMgrTest, AnInterruptedDownloadResumesAfterARestartToTheExac
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].headers.at("range"), "bytes=700000-");
   EXPECT_EQ(seen[1].bodyBytesSent, static_cast<std::int64_t>(whole.size()) - 700000);
+}
+
+TEST_F(EUExDownloaderMgrTest, ADownloadNeverResumesFromAnotherAddresssPartialFile) {
+  const std::string first = patternBytes(900000);
+  const std::string second(900000, 'z');
+  ScriptedReply dying(200, first);
+  dying.honourRanges = true;
+  dying.dropAfter = 300000;
+  server.serve("/a", dying);
+  ScriptedReply other(200, second);
+  other.honourRanges = true;
+  server.serve("/b", other);
+
+  // The same file name in two folders, then the same save path: each time
+  // the address differs, so the other's partial file is no start.
+  call("createDownloader", {"1"});
+  call("download", {"1", server.url("/a"), "wgt://one/file.bin", "1"});
+  ASSERT_EQ(eventsUntilEnd().back(), onStatus(1, 0, 0, 2));
+  call("createDownloader", {"2"});
+  call("download", {"2", server.url("/b"), "wgt://two/file.bin", "1"});
+  EXPECT_EQ(eventsUntilEnd().back(), onStatus(2, 900000, 100, 1));
+  EXPECT_TRUE(contentsOf(harness.widgetDataFolder() / "two" / "file.bin") == second);
+
+  call("createDownloader", {"3"});
+  call("download", {"3", server.url("/b"), "wgt://one/file.bin", "1"});
+  EXPECT_EQ(eventsUntilEnd().back(), onStatus(3, 900000, 100, 1));
+  EXPECT_TRUE(contentsOf(harness.widgetDataFolder() / "one" / "file.bin") == second);
+  for (const auto& exchange : server.exchanges()) {
+    EXPECT_EQ(exchange.headers.count("range"), 0u) << exchange.target;
+  }
+
+  // The first address's own partial file is still there to resume from.
+  dying.dropAfter.reset();
+  server.serve("/a", dying);
+  call("createDownloader", {"4"});
+  call("download", {"4", server.url("/a"), "wgt://one/file.bin", "1"});
+  EXPECT_EQ(eventsUntilEnd().back(), onStatus(4, 900000, 100, 1));
+  EXPECT_TRUE(contentsOf(harness.widgetDataFolder() / "one" / "file.bin") == first);
+  EXPECT_EQ(server.exchanges().back().headers.at("range"), "bytes=300000-");
 }
 
 TEST_F(EUExDownloaderMgrTest, ClosingMidWayKeepsARecordAndAResumablePartialFile) {

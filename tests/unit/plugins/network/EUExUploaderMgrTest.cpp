@@ -133,6 +133,21 @@ TEST_F(EUExUploaderMgrTest, APictureIsReencodedSentAndItsTemporaryFolderRemoved)
   EXPECT_FALSE(fs::exists(harness.documents() / "imgtemp"));
 }
 
+TEST_F(EUExUploaderMgrTest, AnAnswerPastTheTextLimitEndsTheUploadAsFailedAndSaysWhy) {
+  harness.services.httpTextLimit = 64 * 1024;
+  server.on("/up", [](const HttpExchange&) { return ScriptedReply(200, std::string(200000, 'x')); });
+  std::ofstream(data() / "note.txt") << "note";
+  const auto events = upload("4", "wgt://note.txt", "0");
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2],
+            "console.warn('corvane: zodUploaderMgr upload 4 to " + server.url("/up") +
+                " was stopped: its answer is larger than 65536 bytes (the Info.json setting "
+                "http_text_limit_mb)');");
+  EXPECT_EQ(events.back(), onStatusPrefix(4) + "0,0,'',2)}");
+  runGlibFor(100ms);
+  EXPECT_TRUE(harness.takeEvaluated().empty());
+}
+
 TEST_F(EUExUploaderMgrTest, QualitySettingsPickTheCompression) {
   writePicture(data() / "small.jpg", 300, 200, "jpeg");
   std::map<std::string, size_t> sent;

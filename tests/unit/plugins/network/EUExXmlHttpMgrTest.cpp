@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +80,13 @@ TEST_F(EUExXmlHttpMgrTest, GetDeliversTheBodyWithProgressOnlyWhenTheLengthIsKnow
   EXPECT_EQ(get("7a", "/length"),
             (std::vector<std::string>{onData(7, 0, "100"), onData(7, 1, escaped)}));
   EXPECT_EQ(get("8", "/stream"), (std::vector<std::string>{onData(8, 1, escaped)}));
-  EXPECT_EQ(get("9", "/missing").back(), onData(9, 1, "not found here"));
+  // An error status keeps its answer; the console names the status.
+  EXPECT_EQ(get("9", "/missing"),
+            (std::vector<std::string>{onData(9, 0, "100"),
+                                      "console.warn('corvane: zodXmlHttpMgr request 9 to " +
+                                          server.url("/missing") +
+                                          " was answered with the HTTP status 404');",
+                                      onData(9, 1, "not found here")}));
   EXPECT_EQ(get("10", "/empty"), (std::vector<std::string>{onData(10, 1, "(null)")}));
   EXPECT_EQ(get("11", "/latin1").back(), onData(11, 1, "(null)"));
 }
@@ -96,6 +104,84 @@ TEST_F(EUExXmlHttpMgrTest, ProgressRisesThroughALargeBody) {
     last = percent;
   }
   EXPECT_EQ(last, 100);
+}
+
+// The percentages of the progress events among `lines`.
+std::vector<int> progressOf(const std::vector<std::string>& lines, int opId) {
+  const std::string prefix =
+      "if(zodXmlHttpMgr.onData!=null){zodXmlHttpMgr.onData(" + std::to_string(opId) + ",0,'";
+  std::vector<int> percents;
+  for (const std::string& line : lines) {
+    if (line.starts_with(prefix)) {
+      percents.push_back(std::stoi(line.substr(prefix.size())));
+    }
+  }
+  return percents;
+}
+
+TEST_F(EUExXmlHttpMgrTest, ProgressComesAtMostOncePerPercentAndOncePer100Ms) {
+  server.serve("/big", ScriptedReply(200, std::string(8 * 1024 * 1024, 'a')));
+  // The page's clock stands still: after the first step only the last one
+  // is told.
+  auto percents = progressOf(get("1", "/big"), 1);
+  ASSERT_EQ(percents.size(), 2u) << ::testing::PrintToString(percents);
+  EXPECT_LT(percents[0], 100);
+  EXPECT_EQ(percents[1], 100);
+
+  // With a clock that leaps ahead, each percent is told once at most.
+  const guint ticker = g_timeout_add(
+      1,
+      [](gpointer data) {
+        static_cast<platform::test::TestMainLoop*>(data)->advance(1000ms);
+        return G_SOURCE_CONTINUE;
+      },
+      &harness.platform.loop);
+  call("open", {"2", "GET", server.url("/big"), ""});
+  call("send", {"2"});
+  percents = progressOf(eventsUntilAnswer(), 2);
+  g_source_remove(ticker);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_LE(percents.size(), 101u);
+  EXPECT_TRUE(std::adjacent_find(percents.begin(), percents.end(), std::greater_equal<int>()) ==
+              percents.end())
+      << ::testing::PrintToString(percents);
+  EXPECT_EQ(percents.back(), 100);
+}
+
+TEST_F(EUExXmlHttpMgrTest, AnAnswerPastTheTextLimitEndsAsAFailureAndSaysWhy) {
+  constexpr std::size_t kLimit = 256 * 1024;
+  harness.services.httpTextLimit = kLimit;
+  server.serve("/fits", ScriptedReply(200, std::string(kLimit, 'f')));
+  server.serve("/big", ScriptedReply(200, std::string(kLimit + 1, 'b')));
+  ScriptedReply streamed(200, std::string(4 * kLimit, 's'));
+  streamed.sendLength = false;
+  server.serve("/stream", streamed);
+  server.on("/form",
+            [](const HttpExchange&) { return ScriptedReply(200, std::string(kLimit * 2, 'p')); });
+
+  EXPECT_EQ(get("1", "/fits").back(), onData(1, 1, std::string(kLimit, 'f')));
+  const std::string why =
+      " was stopped: its answer is larger than 262144 bytes (the Info.json setting "
+      "http_text_limit_mb)');";
+  for (const char* path : {"/big", "/stream"}) {
+    SCOPED_TRACE(path);
+    const auto lines = get("2", path);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "console.warn('corvane: zodXmlHttpMgr request 2 to " + server.url(path) + why);
+    EXPECT_EQ(lines.back(), onData(2, -1, ""));
+  }
+  call("open", {"3", "POST", server.url("/form"), ""});
+  call("setPostData", {"3", "0", "a", "1"});
+  call("send", {"3"});
+  const auto lines = eventsUntilAnswer();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0],
+            "console.warn('corvane: zodXmlHttpMgr request 3 to " + server.url("/form") + why);
+  EXPECT_EQ(lines[1], onData(3, -1, ""));
+  // Nothing more arrives for the stopped requests.
+  runGlibFor(100ms);
+  EXPECT_TRUE(harness.takeEvaluated().empty());
 }
 
 TEST_F(EUExXmlHttpMgrTest, ADuplicateOpIdIsRefusedAndTheFirstRequestGoesOn) {

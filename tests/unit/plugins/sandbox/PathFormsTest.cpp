@@ -131,6 +131,55 @@ TEST_F(PathFormsTest, PathsLeadingOutOfTheApplicationAreRefusedByEveryPlugin) {
   EXPECT_EQ(snapshot(harness.documents()), documentsBefore);
 }
 
+TEST_F(PathFormsTest, TheEnginesPrivateFolderIsClosedHoweverItIsSpelled) {
+  const fs::path library = harness.home() / "Library";
+  fs::create_directories(library / "Cookies");
+  std::ofstream(library / "settings.json") << "{\"push\":1}";
+  std::ofstream(library / "Cookies" / "cookies.sqlite") << "cookies";
+  fs::create_directory_symlink(library, harness.documents() / "box" / "lib");
+  fs::create_symlink(library / "settings.json", harness.documents() / "box" / "settings");
+  const std::string home = harness.home().string();
+  const std::string encodedHome = std::regex_replace(home, std::regex("/"), "%2F");
+  const std::string forms[] = {
+      "file://" + home + "/Library/settings.json",
+      home + "/Library/settings.json",
+      "file://" + home + "/Library/Cookies/cookies.sqlite",
+      "file://" + home + "/Documents/../Library/settings.json",
+      "file://" + home + "/Documents/./../Library/./settings.json",
+      "file://" + home + "//Library//settings.json",
+      "file://" + home + "/%4C%69brary/settings.json",
+      "file://" + encodedHome + "%2FLibrary%2Fsettings.json",
+      "file://" + home + "/LIBRARY/settings.json",
+      "file://" + home + "/library/Cookies/cookies.sqlite",
+      "file://" + home + "/Library",
+      "file://" + home + "/Library/",
+      "file://" + home + "/Library/new.txt",
+      "file://" + home + "/Corvane.app/../Library/settings.json",
+      "box://lib/settings.json",
+      "box://lib/Cookies/cookies.sqlite",
+      "box://settings",
+      "box://in/../lib/settings.json",
+      "wgt://../../../Library/settings.json",
+      "wgt://%2e%2e/%2e%2e/%2e%2e/Library/settings.json",
+      repeat("../", 24) + home.substr(1) + "/Library/settings.json",
+  };
+  const auto libraryBefore = snapshot(library);
+  int opId = 200;
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form);
+    const std::string op = std::to_string(++opId);
+    EXPECT_EQ(intAnswer("zodFileMgr", "openFile", {op, form, "1"}), 1);
+    EXPECT_EQ(intAnswer("zodFileMgr", "openFile", {op + "1", form, "4"}), 1);
+    EXPECT_EQ(intAnswer("zodFileMgr", "createFile", {op + "0", form}), 1);
+    EXPECT_EQ(intAnswer("zodFileMgr", "deleteFileByPath", {form}), 1);
+    EXPECT_EQ(intAnswer("zodFileMgr", "isFileExistByPath", {form}), 0);
+    EXPECT_EQ(intAnswer("zodZip", "zip", {form, "box://stolen.zip"}), 1);
+    EXPECT_EQ(intAnswer("zodZip", "unzip", {"box://kept.zip", form}), 1);
+  }
+  EXPECT_EQ(snapshot(library), libraryBefore);
+  EXPECT_FALSE(fs::exists(harness.documents() / "box" / "stolen.zip"));
+}
+
 TEST_F(PathFormsTest, ARefusedPathIsExplainedInThePagesConsole) {
   const std::string secret = (outside / "secret.txt").string();
   const auto lines = harness.call("zodFileMgr", "openFile", {"1", "file://" + secret, "1"});
@@ -138,6 +187,13 @@ TEST_F(PathFormsTest, ARefusedPathIsExplainedInThePagesConsole) {
   EXPECT_EQ(lines[1], "console.warn('corvane: " + secret +
                           " is outside what this page may read (the application\\'s folders)');");
   EXPECT_EQ(lines[2], "if(zodFileMgr.cbOpenFile!=null){zodFileMgr.cbOpenFile(1,2,1);}");
+
+  // A page-relative absolute path is named as the system would take it.
+  const auto relative = harness.call("zodFileMgr", "createFile", {"2", "/etc/x"});
+  ASSERT_EQ(relative.size(), 3u);
+  EXPECT_EQ(relative[1], "console.warn('corvane: " + (harness.bundle() / "widget/etc/x").string() +
+                             " is outside what this page may change (the application\\'s "
+                             "folders)');");
 }
 
 TEST_F(PathFormsTest, TheSameCallsWorkInsideTheApplication) {

@@ -232,7 +232,18 @@ TEST_F(EUExWidgetTest, LoadAppHandsAddressesToTheSystem) {
       {{"", "", "http://store.example/app"}, {"http://store.example/app"}, false},
       {{"", "", "ftp://store.example/app"}, {}, true},
       {{"", "", ""}, {}, true},
-      {{"other://open?x=1", "", "http://store.example/app"}, {"other://open?x=1"}, false},
+      {{"", "", "https://store.example/app"}, {"https://store.example/app"}, false},
+      {{"", "", "file:///etc/passwd"}, {}, true},
+      {{"tel:10086", "", ""}, {"tel:10086"}, false},
+      {{"MailTo:a@example.com", "", ""}, {"MailTo:a@example.com"}, false},
+      {{"https://example.com/app", "", ""}, {"https://example.com/app"}, false},
+      // Addresses that would have the system open files or run programs.
+      {{"file:///etc/passwd", "", "http://store.example/app"}, {}, true},
+      {{"FILE:///etc/passwd", "", ""}, {}, true},
+      {{"/etc/passwd", "", ""}, {}, true},
+      {{"other://open?x=1", "", "http://store.example/app"}, {}, true},
+      {{"javascript:alert(1)", "", ""}, {}, true},
+      {{"tel:", "", ""}, {}, true},
   };
   for (const Case& c : cases) {
     platform.openedExternally.clear();
@@ -241,13 +252,20 @@ TEST_F(EUExWidgetTest, LoadAppHandsAddressesToTheSystem) {
     EXPECT_EQ(platform.openedExternally, c.opened) << c.args[0] << c.args[2];
     EXPECT_EQ(linesWith(rootView(), "zodCorvane.cbError(0,1220501,'参数错误')").size(),
               c.error ? 1u : 0u);
+    // A refused address is explained once in the page's console.
+    EXPECT_EQ(linesWith(rootView(), "console.warn('corvane: zodWidget.loadApp: ").size(),
+              c.error ? 1u : 0u);
   }
-  // A system with no handler for the address: nothing else happens.
+  // A system with no handler for the address: no error, but the console
+  // says so.
   platform.externalUriFailure = "no handler";
   web(rootView()).clearEvaluated();
-  call(rootView(), "zodWidget", "loadApp", {"nothing://here"});
+  call(rootView(), "zodWidget", "loadApp", {"sms:10086"});
   platform.loop.runPending();
   EXPECT_THAT(linesWith(rootView(), "cbError"), IsEmpty());
+  EXPECT_THAT(linesWith(rootView(), "console.warn("),
+              ElementsAre("console.warn('corvane: zodWidget.loadApp: no application on this system "
+                          "opens sms:10086');"));
 }
 
 }  // namespace

@@ -57,5 +57,61 @@ TEST_F(ProtectedPagesTest, TheStartPageAndItsHistoryAreDecodedEachTime) {
   EXPECT_EQ(web(rootView()).loadedHtml().back().second, second);
 }
 
+TEST_F(ProtectedPagesTest, AStartPageThatCannotBeDecodedFailsTheStartAndSaysSo) {
+  web(rootView()).playPageLoad(web(rootView()).loadedHtml().back().second);
+  std::vector<std::string> failures;
+  services.pageLoadFailed = [&failures](const std::string& url, const std::string&) {
+    failures.push_back(url);
+  };
+  std::string otherState;
+  for (int i = 0; i < 256; ++i) {
+    static const char* digits = "0123456789abcdef";
+    const int value = (i * 37 + 11) % 256;
+    otherState += digits[value >> 4];
+    otherState += digits[value & 0xF];
+  }
+  const PageCipher otherBuild = *PageCipher::fromSettings("another key", otherState);
+  struct Case {
+    const char* name;
+    std::optional<std::string> page;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt},
+      {"not UTF-8", std::string("<p>caf\xE9</p>")},
+      {"protected by another build", protectedForm(std::string(300, 'x'), otherBuild)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = documents() / "widgets" / "200";
+    std::filesystem::remove_all(folder);
+    writeConfig(folder, "200", "<obfuscation>true</obfuscation>");
+    if (c.page) {
+      std::ofstream(folder / "index.html", std::ios::binary) << *c.page;
+    }
+    failures.clear();
+    web(rootView()).clearEvaluated();
+    call(rootView(), "zodWidget", "startWidget", {"200", "0", "cb", ""});
+    EXPECT_FALSE(ctrler->meBrw().hasFlag(kBrwFlagStartingWidget));
+    EXPECT_EQ(widgets().containerForAppId("200"), nullptr);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].ends_with("/widgets/200/index.html")) << failures[0];
+    const auto warnings = linesWith(rootView(), "console.warn(");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("console.warn('corvane: the widget 200 did not start: its "
+                                        "start page failed ("))
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("/widgets/200/index.html: the protected page cannot be read"),
+              std::string::npos)
+        << warnings[0];
+    platform.loop.runPending();
+  }
+  // The widget starts once its page can be read.
+  std::ofstream(documents() / "widgets" / "200" / "index.html") << protectedForm("<p>ok</p>", cipher);
+  call(rootView(), "zodWidget", "startWidget", {"200", "0", "cb", ""});
+  ASSERT_NE(widgets().containerForAppId("200"), nullptr);
+  EXPECT_EQ(web(*widgets().containerForAppId("200")->meRootBrwWnd->meBrwView).loadedHtml().back().first,
+            "<p>ok</p>");
+}
+
 }  // namespace
 }  // namespace corvane::testing

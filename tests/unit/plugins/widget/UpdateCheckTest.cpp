@@ -92,6 +92,23 @@ TEST_F(CheckUpdateTest, AnUnreachableServerAnswersFailureOnTheMainLoop) {
           R"(if(zodWidget.cbCheckUpdate!=null){zodWidget.cbCheckUpdate(0,1,'{\"result\":2}');})"));
 }
 
+TEST_F(CheckUpdateTest, EveryCallIsAnsweredAlsoWhileACheckRuns) {
+  mgr.mainWidget()->updateUrl = "http://127.0.0.1:1/check";
+  call(rootView(), "zodWidget", "checkUpdate");
+  call(rootView(), "zodWidget", "checkUpdate");
+  while (platform.background.runQueued() > 0 || platform.loop.runPending() > 0) {
+  }
+  const std::string failed =
+      R"(if(zodWidget.cbCheckUpdate!=null){zodWidget.cbCheckUpdate(0,1,'{\"result\":2}');})";
+  EXPECT_THAT(linesWith(rootView(), "cbCheckUpdate("), ElementsAre(failed, failed));
+  // Once answered, the next call starts a check of its own.
+  web(rootView()).clearEvaluated();
+  call(rootView(), "zodWidget", "checkUpdate");
+  while (platform.background.runQueued() > 0 || platform.loop.runPending() > 0) {
+  }
+  EXPECT_THAT(linesWith(rootView(), "cbCheckUpdate("), ElementsAre(failed));
+}
+
 TEST_F(CheckUpdateTest, ANewPageHearsNothingOfTheOldPagesCheck) {
   mgr.mainWidget()->updateUrl = "http://127.0.0.1:1/check";
   call(rootView(), "zodWidget", "checkUpdate");
