@@ -329,7 +329,18 @@ std::string controlFile(const PackageFields& fields, const std::string& depends,
   out << "Section: web\n"
       << "Priority: optional\n"
       << "Description: " << oneLine(fields.summary) << "\n";
+  // The long description must say more than the synopsis above it: a
+  // description of one sentence gives the synopsis and no more.
   auto paragraphs = paragraphsOf(fields.description);
+  if (!paragraphs.empty()) {
+    std::string first = paragraphs.front();
+    while (!first.empty() && (first.back() == '.' || first.back() == ' ')) {
+      first.pop_back();
+    }
+    if (first == oneLine(fields.summary)) {
+      paragraphs.erase(paragraphs.begin());
+    }
+  }
   if (paragraphs.empty()) {
     paragraphs.push_back(fields.displayName + " is a web application that runs in its own window.");
   }

@@ -221,6 +221,15 @@ TEST(PackageFiles, AWidgetWithoutDescriptionStillGetsBothDescriptionParts) {
             std::string::npos)
       << control;
   EXPECT_EQ(control.find("Depends:"), std::string::npos);
+  // Nor does a description of one sentence repeat the synopsis.
+  const auto oneSentence =
+      fieldsOf(widgetXml(R"(appId="1" version="1")",
+                         std::string(kUsualInner) + "<description>Plays chess.</description>"));
+  EXPECT_NE(controlFile(oneSentence, "", 1)
+                .find("Description: Plays chess\n Corvane Sample is a web application that runs "
+                      "in its own window.\n"),
+            std::string::npos)
+      << controlFile(oneSentence, "", 1);
   // The menu shows no comment that only repeats the name.
   EXPECT_EQ(desktopEntry(fields).find("Comment="), std::string::npos);
 }
