@@ -154,6 +154,10 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   if (const char* dev = std::getenv("CORVANE_DEV_MODE"); dev != nullptr && *dev != '\0') {
     setup.devMode = dev;
   }
+  // The author asked for it on this run's command line: nothing overrides it.
+  if (options.dev) {
+    setup.devMode = "YES";
+  }
   setup.unzipLimitMb = unzipLimitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
                                       std::getenv("CORVANE_UNZIP_LIMIT_MB"));
   return setup;
