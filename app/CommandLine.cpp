@@ -8,7 +8,7 @@ namespace corvane {
 
 const char* commandLineUsage() {
   return "usage: corvane run [WIDGET_DIR] [--home DIR] [--headless] [--quit-after SECONDS]\n"
-         "                   [--screenshot FILE] [--inspect] [--watch]\n"
+         "                   [--screenshot FILE] [--inspect] [--watch] [--dev]\n"
          "       corvane test-widget WIDGET_DIR [--junit FILE] [--timeout SECONDS] [--home DIR]\n"
          "                                        run the widget's test pages (tests/*.html)\n"
          "       corvane push JSON [--home DIR]   deliver a push notification to the running "
@@ -96,6 +96,9 @@ std::optional<CommandLineError> checkCommandComplete(Command command, const RunO
   if (command != Command::Run && options.watch) {
     return CommandLineError{"--watch belongs to run"};
   }
+  if (command != Command::Run && command != Command::TestWidget && options.dev) {
+    return CommandLineError{"--dev belongs to run and test-widget"};
+  }
   return std::nullopt;
 }
 
@@ -147,6 +150,8 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
       options.rotate = true;
     } else if (a == "--watch") {
       options.watch = true;
+    } else if (a == "--dev") {
+      options.dev = true;
     } else if (a == "--home" || a == "--screenshot" || a == "--quit-after" || a == "--push" ||
                a == "--open" || a == "--junit" || a == "--timeout") {
       if (i + 1 >= args.size()) {

@@ -21,6 +21,8 @@ struct RunOptions {
   bool rotate = false;                     // rotate, --rotate
   // Reload the front page when a file of the widget changes (run --watch).
   bool watch = false;
+  // Development mode for this run, whatever the bundle's setting (--dev).
+  bool dev = false;
   // Run the widget's test pages instead of its start page (test-widget).
   bool testWidget = false;
   std::optional<std::string> junitFile;          // --junit FILE

@@ -155,8 +155,12 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   if (const char* dev = std::getenv("CORVANE_DEV_MODE"); dev != nullptr && *dev != '\0') {
     setup.devMode = dev;
   }
+  // The author asked for it on this run's command line: nothing overrides it.
+  if (options.dev) {
+    setup.devMode = "YES";
+  }
   setup.unzipLimitMb = limitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
-                                  std::getenv("CORVANE_UNZIP_LIMIT_MB"), kDefaultUnzipLimitMb);
+                                 std::getenv("CORVANE_UNZIP_LIMIT_MB"), kDefaultUnzipLimitMb);
   setup.httpTextLimitMb =
       limitMbOf(parsed.value("http_text_limit_mb", nlohmann::json()),
                 std::getenv("CORVANE_HTTP_TEXT_LIMIT_MB"), net::kDefaultHttpTextLimitMb);

@@ -9,6 +9,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef CORVANE_INSTALLED_BUNDLE
+#error "CORVANE_INSTALLED_BUNDLE: the bundle's place relative to the installed program"
+#endif
+
 namespace corvane::program {
 
 fs::path builtBundle(const char* argv0) {
@@ -20,7 +24,15 @@ fs::path builtBundle(const char* argv0) {
   if (ec) {
     self = fs::absolute(argv0);
   }
-  return self.parent_path().parent_path() / "Corvane.app";
+  const fs::path folder = self.parent_path();
+  // An installed program (cmake --install, or a widget's package) reaches its
+  // bundle by the way the install rules laid out; a program in the build
+  // tree finds the bundle beside its own folder.
+  const fs::path installed = (folder / CORVANE_INSTALLED_BUNDLE).lexically_normal();
+  if (fs::is_regular_file(installed / "Info.json", ec)) {
+    return installed;
+  }
+  return folder.parent_path() / "Corvane.app";
 }
 
 std::optional<fs::path> temporaryTestHome() {

@@ -35,6 +35,14 @@ TEST(CommandLine, TestWidgetRunsHeadlessWithItsOwnOptions) {
   ASSERT_TRUE(std::holds_alternative<RunOptions>(watched));
   EXPECT_TRUE(std::get<RunOptions>(watched).watch);
   EXPECT_FALSE(std::get<RunOptions>(watched).testWidget);
+  EXPECT_FALSE(std::get<RunOptions>(watched).dev);
+
+  for (const auto& args :
+       std::vector<Args>{{"run", "demo", "--dev"}, {"test-widget", "--dev", "demo"}}) {
+    auto developing = parseCommandLine(args);
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(developing)) << args.front();
+    EXPECT_TRUE(std::get<RunOptions>(developing).dev) << args.front();
+  }
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -54,7 +62,9 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
                                             {"test-widget"},
                                             {"test-widget", "w", "--timeout", "soon"},
                                             {"run", "w", "--junit", "r.xml"},
-                                            {"test-widget", "w", "--watch"}}) {
+                                            {"test-widget", "w", "--watch"},
+                                            {"push", "{}", "--dev"},
+                                            {"rotate", "--dev"}}) {
     EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args))) << args.front();
   }
 }
