@@ -156,7 +156,7 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
     setup.devMode = dev;
   }
   setup.unzipLimitMb = limitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
-                                  std::getenv("CORVANE_UNZIP_LIMIT_MB"), kDefaultUnzipLimitMb);
+                                 std::getenv("CORVANE_UNZIP_LIMIT_MB"), kDefaultUnzipLimitMb);
   setup.httpTextLimitMb =
       limitMbOf(parsed.value("http_text_limit_mb", nlohmann::json()),
                 std::getenv("CORVANE_HTTP_TEXT_LIMIT_MB"), net::kDefaultHttpTextLimitMb);
