@@ -347,8 +347,9 @@ void VAzazuzoView::loadWidgetWithQuery(const std::optional<std::string>& query) 
       // would wait for ever and block every later start.
       systemLog("protected start page could not be decrypted: " + url);
       root.meBrwView->notifyPageError(
-          url, "the protected page cannot be read (missing, not UTF-8 text, or protected for "
-               "another build)");
+          url,
+          "the protected page cannot be read (missing, not UTF-8 text, or protected for "
+          "another build)");
     }
   } else {
     root.meBrwView->loadWithUrl(url);

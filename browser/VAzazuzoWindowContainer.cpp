@@ -167,8 +167,8 @@ void VAzazuzoWindowContainer::tellOpenerStartFailed(const VAzazuzoView& view) {
   const std::string appId = mwWgt && mwWgt->appId ? *mwWgt->appId : "";
   const std::string message = "corvane: the widget " + appId +
                               " did not start: its start page failed (" + view.lastFailure() + ")";
-  front->meBrwView->evaluateScript(
-      "console.warn('" + BUtility::getTransferredString(message).value_or("") + "');");
+  front->meBrwView->evaluateScript("console.warn('" +
+                                   BUtility::getTransferredString(message).value_or("") + "');");
 }
 
 void VAzazuzoWindowContainer::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {

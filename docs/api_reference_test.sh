@@ -49,7 +49,7 @@ grep -q '1090701 "参数错误" (a wrong or missing argument)' "$work/api.md" ||
 
 # A description of an undeclared method stops the generator with a reason.
 cp -R "$src/docs/reference" "$work/reference"
-printf '| `teleport` | place | none |\n' >>"$work/reference/zodFileMgr.md"
+sed -i 's/^| `createFile` .*$/&\n| `teleport` | place | none |/' "$work/reference/zodFileMgr.md"
 if python3 "$generator" "$src/resources/plugin.xml" "$src/plugins/BuiltinPlugins.cpp" \
   "$work/reference" "$work/bad.md" 2>"$work/err"; then
   fail "an undeclared method was described without complaint"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "base/BUtility.h"
 #include "base/LocalTime.h"

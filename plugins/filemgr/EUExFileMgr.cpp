@@ -129,6 +129,7 @@ std::optional<std::string> EUExFileMgr::resolvedPath(const std::string& path,
   // A widget-scheme path that climbs above its scheme's folder is refused
   // by the resolution, rather than bent back into the folder.
   if (path.empty()) {
+    warnArgument("no path was given");
     return std::nullopt;
   }
   return absPath(path, access);

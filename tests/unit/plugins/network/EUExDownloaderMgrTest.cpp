@@ -1,5 +1,5 @@
-#include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/downloader/DownloadRecord.h"
+#include "plugins/downloader/EUExDownloaderMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -288,12 +288,17 @@ TEST_F(EUExDownloaderMgrTest, GetInfoAndClearTaskWorkOnTheRecord) {
 }
 
 TEST_F(EUExDownloaderMgrTest, UnknownDownloadersAreReportedAsBadArguments) {
+  // The error carries opId 0; the console names the opId the page gave.
   EXPECT_EQ(call("download", {"9", server.url("/x"), "wgt://a.bin", "0"}),
-            std::vector<std::string>{
-                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1070201,'参数错误');}"});
+            (std::vector<std::string>{
+                "console.warn('corvane: zodDownloaderMgr.download: no downloader was created "
+                "under the opId \\\"9\\\"');",
+                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1070201,'参数错误');}"}));
   EXPECT_EQ(call("closeDownloader", {"9"}),
-            std::vector<std::string>{
-                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1070301,'参数错误');}"});
+            (std::vector<std::string>{
+                "console.warn('corvane: zodDownloaderMgr.closeDownloader: no downloader was "
+                "created under the opId \\\"9\\\"');",
+                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1070301,'参数错误');}"}));
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST_F(EUExUploaderMgrTest, APictureIsReencodedSentAndItsTemporaryFolderRemoved)
 
 TEST_F(EUExUploaderMgrTest, AnAnswerPastTheTextLimitEndsTheUploadAsFailedAndSaysWhy) {
   harness.services.httpTextLimit = 64 * 1024;
-  server.on("/up", [](const HttpExchange&) { return ScriptedReply(200, std::string(200000, 'x')); });
+  server.on("/up",
+            [](const HttpExchange&) { return ScriptedReply(200, std::string(200000, 'x')); });
   std::ofstream(data() / "note.txt") << "note";
   const auto events = upload("4", "wgt://note.txt", "0");
   ASSERT_GE(events.size(), 2u);
@@ -146,6 +147,17 @@ TEST_F(EUExUploaderMgrTest, AnAnswerPastTheTextLimitEndsTheUploadAsFailedAndSays
   EXPECT_EQ(events.back(), onStatusPrefix(4) + "0,0,'',2)}");
   runGlibFor(100ms);
   EXPECT_TRUE(harness.takeEvaluated().empty());
+}
+
+TEST_F(EUExUploaderMgrTest, AnErrorStatusKeepsItsAnswerAndIsNamedInTheConsole) {
+  server.on("/up", [](const HttpExchange&) { return ScriptedReply(500, "broken"); });
+  std::ofstream(data() / "note.txt") << "note";
+  const auto events = upload("5", "wgt://note.txt", "0");
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "console.warn('corvane: zodUploaderMgr upload 5 to " +
+                                           server.url("/up") +
+                                           " was answered with the HTTP status 500');");
+  EXPECT_EQ(events.back(), onStatusPrefix(5) + "4,100,'broken',1)}");
 }
 
 TEST_F(EUExUploaderMgrTest, QualitySettingsPickTheCompression) {
@@ -166,8 +178,10 @@ TEST_F(EUExUploaderMgrTest, QualitySettingsPickTheCompression) {
 
 TEST_F(EUExUploaderMgrTest, AddressesAndMissingThingsAreReported) {
   EXPECT_EQ(call("createUploader", {"1", "ftp://host/x"}),
-            std::vector<std::string>{
-                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1200101,'参数错误');}"});
+            (std::vector<std::string>{
+                "console.warn('corvane: zodUploaderMgr.createUploader: \\\"ftp://host/x\\\" is "
+                "not an http or https address');",
+                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1200101,'参数错误');}"}));
   EXPECT_EQ(
       call("createUploader", {"1", "https://host/x"}),
       std::vector<std::string>{
@@ -177,8 +191,10 @@ TEST_F(EUExUploaderMgrTest, AddressesAndMissingThingsAreReported) {
       std::vector<std::string>{
           "if(zodUploaderMgr.cbCreateUploader!=null){zodUploaderMgr.cbCreateUploader(1,2,1);}"});
   EXPECT_EQ(call("uploadFile", {"9", "wgt://a.txt", "f", "0"}),
-            std::vector<std::string>{
-                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1200204,'文件未打开错误');}"});
+            (std::vector<std::string>{
+                "console.warn('corvane: zodUploaderMgr.uploadFile: no uploader was created under "
+                "the opId \\\"9\\\"');",
+                "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1200204,'文件未打开错误');}"}));
   EXPECT_EQ(call("uploadFile", {"1", "wgt://none.txt", "f", "0"}),
             std::vector<std::string>{
                 "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1200202,'文件不存在');}"});

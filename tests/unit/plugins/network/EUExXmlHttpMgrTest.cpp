@@ -131,7 +131,7 @@ TEST_F(EUExXmlHttpMgrTest, ProgressComesAtMostOncePerPercentAndOncePer100Ms) {
   // With a clock that leaps ahead, each percent is told once at most.
   const guint ticker = g_timeout_add(
       1,
-      [](gpointer data) {
+      [](gpointer data) -> gboolean {
         static_cast<platform::test::TestMainLoop*>(data)->advance(1000ms);
         return G_SOURCE_CONTINUE;
       },

@@ -97,8 +97,9 @@ TEST_F(ProtectedPagesTest, AStartPageThatCannotBeDecodedFailsTheStartAndSaysSo) 
     EXPECT_TRUE(failures[0].ends_with("/widgets/200/index.html")) << failures[0];
     const auto warnings = linesWith(rootView(), "console.warn(");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("console.warn('corvane: the widget 200 did not start: its "
-                                        "start page failed ("))
+    EXPECT_TRUE(
+        warnings[0].starts_with("console.warn('corvane: the widget 200 did not start: its "
+                                "start page failed ("))
         << warnings[0];
     EXPECT_NE(warnings[0].find("/widgets/200/index.html: the protected page cannot be read"),
               std::string::npos)
@@ -106,11 +107,13 @@ TEST_F(ProtectedPagesTest, AStartPageThatCannotBeDecodedFailsTheStartAndSaysSo) 
     platform.loop.runPending();
   }
   // The widget starts once its page can be read.
-  std::ofstream(documents() / "widgets" / "200" / "index.html") << protectedForm("<p>ok</p>", cipher);
+  std::ofstream(documents() / "widgets" / "200" / "index.html")
+      << protectedForm("<p>ok</p>", cipher);
   call(rootView(), "zodWidget", "startWidget", {"200", "0", "cb", ""});
   ASSERT_NE(widgets().containerForAppId("200"), nullptr);
-  EXPECT_EQ(web(*widgets().containerForAppId("200")->meRootBrwWnd->meBrwView).loadedHtml().back().first,
-            "<p>ok</p>");
+  EXPECT_EQ(
+      web(*widgets().containerForAppId("200")->meRootBrwWnd->meBrwView).loadedHtml().back().first,
+      "<p>ok</p>");
 }
 
 }  // namespace
