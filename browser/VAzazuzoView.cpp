@@ -390,6 +390,10 @@ void VAzazuzoView::clean() {
 }
 
 void VAzazuzoView::reset() {
+  // An animation still on its way would go on moving the view after it is
+  // handed to its next user; it lands now, and the transform is cleared
+  // below.
+  finishAnimation();
   clean();
   unRegisterKeyboardListener();
   meBrwCtrler = nullptr;

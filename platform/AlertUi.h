@@ -14,9 +14,11 @@ using AlertId = std::uint64_t;
 
 // The engine's modal alerts, drawn over its window: a box with a title, a
 // message and buttons (optionally a one-line text field), or a sheet of
-// buttons rising from the bottom of the window. Only one is up at a time;
-// showing another replaces it, and the replaced one's choice is never
-// reported. Every kind goes away before its choice is reported.
+// buttons rising from the bottom of the window. A screen that draws them
+// shows one at a time: showing another replaces it, and the replaced one's
+// choice is never reported. The platform hands the engine such a screen
+// behind an AlertQueue, so that alerts wait their turn instead. Every kind
+// goes away before its choice is reported.
 class AlertUi {
  public:
   using Choice = std::function<void(size_t index)>;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/AlertQueue.h"
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/gio/GioSockets.h"
@@ -101,7 +102,10 @@ class GtkPlatform final : public Platform {
   GtkViewFactory views_{window_};
   int orientation_ = 1;
   GtkFileExplorer fileExplorer_{window_, profile_.statusBarHeight};
-  GtkAlert alerts_{window_};
+  GtkAlert alertScreen_{window_};
+  // Dialogs of every page, plugin and the engine itself take turns on the
+  // one screen.
+  AlertQueue alerts_{alertScreen_};
   GstSoundPlayer sounds_;
   gio::GioSockets sockets_;
   std::unique_ptr<GtkCookieJar> cookieJar_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AlertQueue.h"
 #include "platform/Platform.h"
 #include "platform/test/TestAlerts.h"
 #include "platform/test/TestBackgroundWork.h"
@@ -58,7 +59,7 @@ class TestPlatform final : public Platform {
   void composeMail(const MailDraft& draft, UriOpened done) override;
   Clipboard* clipboard() override { return &pasteboard; }
   FileExplorerUi* fileExplorer() override { return hasFileExplorer ? &fileBrowser : nullptr; }
-  AlertUi* alerts() override { return &alertBox; }
+  AlertUi* alerts() override { return &alertQueue; }
   Sockets* sockets() override { return socketLayer; }
   CookieJar* cookieJar() override { return &cookieStore; }
   NativeWindow& window() override { return mainWindow; }
@@ -87,7 +88,9 @@ class TestPlatform final : public Platform {
   TestClipboard pasteboard;
   TestFileExplorer fileBrowser;
   bool hasFileExplorer = true;  // false plays a system without a file browser
+  // The alert that is up; the others wait in alertQueue.
   TestAlerts alertBox;
+  AlertQueue alertQueue{alertBox};
   TestCookieJar cookieStore;
   TestWindow mainWindow;
   TestViewTree viewTree;

@@ -33,27 +33,63 @@ constexpr const char* kReady = "msg-e2e: ready";
 const Rect kWindow{0, 0, 320, 480};
 
 // Bands 60 points high, from the top: what a click there opens.
-enum Band { kConfirmBand, kPromptBand, kSheetBand, kAlertBand, kSheetWithoutTitleBand };
+enum Band {
+  kConfirmBand,
+  kPromptBand,
+  kSheetBand,
+  kAlertBand,
+  kSheetWithoutTitleBand,
+  kConfirmAndSheetBand,
+  kTwoPagesBand,
+  kConfirmAndExitBand
+};
 
-void writeWidget(const fs::path& dir) {
+// Which edge of the page pulls: the top of a page as high as the window, or
+// the bottom of one three windows high that starts scrolled to its end.
+enum class Edge { Top, Bottom };
+
+void writeWidget(const fs::path& dir, Edge edge) {
+  const bool bottom = edge == Edge::Bottom;
+  const std::string e = bottom ? "1" : "0";
   fs::create_directories(dir);
   std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                        "<widget appId=\"30003004\" version=\"1.0.0\">\n"
                                        "  <name>Messages e2e</name>\n"
                                        "  <content src=\"index.html\"/>\n"
                                        "</widget>\n";
+  // A popover over the lower half asks its own question as it loads.
+  std::ofstream(dir / "pop.html")
+      << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+         "<body style='margin:0;background:#eef'><script>"
+         "window.zodOnload = function () {"
+         "  zodWindow.cbConfirm = function (op, type, index) {"
+         "    console.log('msg-e2e: pop confirm ' + index); };"
+         "  zodWindow.confirm('Popover?', 'From the popover', 'Yes,No');"
+         "  console.log('msg-e2e: pop asked'); };</script></body></html>";
   std::ofstream(dir / "index.html")
       << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
-         "<body style='margin:0;height:100vh;background:#fff'><script>"
+         "<body style='margin:0;height:"
+      << (bottom ? "300vh" : "100vh")
+      << ";background:#fff'><script>"
          "function say(t) { console.log('msg-e2e: ' + t); }"
          "var asks = ["
          "  function () { zodWindow.confirm('Sure?', 'Really', 'OK,Cancel'); },"
          "  function () { zodWindow.prompt('Name', 'Who are you', 'your name', 'OK,Cancel'); },"
          "  function () { zodWindow.actionSheet('Share', 'Cancel', 'Mail,SMS,Copy'); },"
          "  function () { zodWindow.alert('Note', 'Hello', 'Fine'); },"
-         "  function () { zodWindow.actionSheet('', 'Cancel', 'Only'); }"
+         "  function () { zodWindow.actionSheet('', 'Cancel', 'Only'); },"
+         "  function () { zodWindow.confirm('Sure?', 'Really', 'OK,Cancel');"
+         "    zodWindow.actionSheet('Share', 'Cancel', 'Mail,SMS,Copy'); },"
+         "  function () { zodWindow.confirm('Sure?', 'Really', 'OK,Cancel');"
+         "    zodWindow.openPopover('pop', '0', 'pop.html', '', '0', '300', '320', '180'); },"
+         "  function () { zodWindow.confirm('Sure?', 'Really', 'OK,Cancel');"
+         "    setTimeout(function () { zodCorvane.exit(); }, 300); }"
          "];"
+         // A drag that pulls the page ends in a click, which opens nothing.
+         "var downAt = null;"
+         "window.addEventListener('pointerdown', function (e) { downAt = e.clientY; }, true);"
          "document.addEventListener('click', function (e) {"
+         "  if (downAt !== null && Math.abs(e.clientY - downAt) > 10) return;"
          "  var band = Math.floor(e.clientY / 60);"
          "  say('click ' + band);"
          "  if (asks[band]) { asks[band](); }"
@@ -64,18 +100,35 @@ void writeWidget(const fs::path& dir) {
          "    var o = JSON.parse(text); say('prompt ' + o.num + ' [' + o.value + ']'); };"
          "  zodWindow.cbActionSheet = function (op, type, index) { say('sheet ' + index); };"
          "  zodWindow.setBounce('1');"
-         "  zodWindow.notifyBounceEvent('0', '1');"
-         "  zodWindow.showBounceView('0', '', '1');"
-         "  var gap = function () { return document.documentElement.style.transform || 'none'; };"
+         "  zodWindow.notifyBounceEvent('"
+      << e << "', '1');  zodWindow.showBounceView('" << e
+      << "', '', '1');"
+         // The top gap is how far the document is moved down; the bottom gap
+         // is the room between the end of the page and the window's bottom.
+         "  var gap = function () { return "
+      << (bottom ? "Math.round(innerHeight - document.body.getBoundingClientRect().bottom) + 'px'"
+                 : "document.documentElement.style.transform || 'none'")
+      << "; };"
          "  zodWindow.onBounceStateChange = function (edge, state) {"
          "    say('bounce ' + edge + ',' + state);"
          "    if (state !== 2) return;"
          "    setTimeout(function () {"
          "      say('loading gap ' + gap());"
-         "      zodWindow.resetBounceView('0');"
+         "      zodWindow.resetBounceView('"
+      << e
+      << "');"
          "      setTimeout(function () { say('after reset ' + gap()); }, 700);"
          "    }, 700); };"
-         "  say('ready'); };</script></body></html>";
+      // The view has no size yet while the page loads behind the start
+      // image: the page goes to its end once it has one.
+      << (bottom ? "  var toEnd = function () {"
+                   "    if (innerHeight === 0) return;"
+                   "    window.removeEventListener('resize', toEnd);"
+                   "    window.scrollTo(0, document.documentElement.scrollHeight);"
+                   "    say('at the end ' + gap() + (scrollY > 0 ? '' : ' unscrolled')); };"
+                   "  window.addEventListener('resize', toEnd); toEnd();"
+                 : "")
+      << "  say('ready'); };</script></body></html>";
 }
 
 int centreX(const Rect& r) {
@@ -88,7 +141,7 @@ int centreY(const Rect& r) {
 class MessagesE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeWidget(widget);
+    writeWidget(widget, edge);
     engine = std::make_unique<BackgroundProgram>(
         std::vector<std::string>{CORVANE_ENGINE_BINARY, "run", widget.string(), "--home",
                                  home.string(), "--quit-after", "200"},
@@ -128,6 +181,7 @@ class MessagesE2eTest : public ::testing::Test {
     std::this_thread::sleep_for(kDialogShown);
   }
 
+  Edge edge = Edge::Top;
   testing::TempDir folder;
   fs::path widget = folder / "widget";
   fs::path home = folder / "home";
@@ -221,6 +275,44 @@ TEST_F(MessagesE2eTest, AnAlertClosesWithoutAnswer) {
   EXPECT_EQ(said("confirm 1") + said("sheet 0") + said("prompt 0 []"), 0) << describe();
 }
 
+// A page's confirmation and its action sheet asked in one go: the sheet
+// comes up once the confirmation is answered, and both answers arrive.
+TEST_F(MessagesE2eTest, AConfirmAndAnActionSheetOfOnePageBothAnswer) {
+  const auto sheet = SheetLayout::compute(kWindow, 3, SheetLayout::Title::Shown);
+  open(kConfirmAndSheetBand);
+  ASSERT_TRUE(window->key("Escape"));
+  EXPECT_TRUE(pageSays("confirm 1")) << describe();
+  std::this_thread::sleep_for(kDialogShown);
+  ASSERT_TRUE(window->click(centreX(sheet.buttons[2]), centreY(sheet.buttons[2])));
+  EXPECT_TRUE(pageSays("sheet 2")) << describe();
+}
+
+// The main page and a popover each ask a question; whichever comes up
+// first, Enter answers it, and then the other.
+TEST_F(MessagesE2eTest, QuestionsOfTwoPagesBothAnswer) {
+  open(kTwoPagesBand);
+  ASSERT_TRUE(pageSays("pop asked")) << describe();
+  std::this_thread::sleep_for(kDialogShown);
+  ASSERT_TRUE(window->key("Return"));
+  std::this_thread::sleep_for(kDialogShown);
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_TRUE(pageSays("confirm 0")) << describe();
+  EXPECT_TRUE(pageSays("pop confirm 0")) << describe();
+}
+
+// The engine's question to quit, asked while the page's confirmation is
+// open, waits for it: the page gets its answer, then "退出" ends the engine.
+TEST_F(MessagesE2eTest, TheExitQuestionWaitsForTheOpenConfirmation) {
+  open(kConfirmAndExitBand);
+  std::this_thread::sleep_for(kDialogShown);
+  ASSERT_TRUE(window->key("Tab"));
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_TRUE(pageSays("confirm 1")) << describe();
+  std::this_thread::sleep_for(kDialogShown);
+  ASSERT_TRUE(window->key("Return"));
+  EXPECT_EQ(engine->waitForExit(kReactionLimit), 0) << describe();
+}
+
 // Pulling the page down past its top by 65 points reports (0,0) on the way,
 // (0,1) past the threshold and (0,2) when let go; the page then holds a
 // 60-point gap open until it calls resetBounceView.
@@ -245,6 +337,41 @@ TEST_F(MessagesE2eTest, ADragPullsThePageToRefresh) {
   ASSERT_TRUE(window->drag(160, 320, {{160, 340}, {160, 360}}));
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(said("bounce 0,2"), 1) << describe();
+}
+
+class BottomPullE2eTest : public MessagesE2eTest {
+ protected:
+  BottomPullE2eTest() { edge = Edge::Bottom; }
+  void SetUp() override {
+    MessagesE2eTest::SetUp();
+    ASSERT_TRUE(pageSays("at the end 0px")) << describe();
+  }
+};
+
+// Pushing the page up past its end reports (1,0) on the way, (1,1) past the
+// threshold and (1,2) when let go; the page then holds a 60-point gap open
+// below its end until it calls resetBounceView.
+TEST_F(BottomPullE2eTest, TheWheelPullsThePageToLoadMore) {
+  ASSERT_TRUE(window->wheel(160, 400, RealInput::Wheel::Down, 8));
+  EXPECT_TRUE(pageSays("bounce 1,0")) << describe();
+  EXPECT_TRUE(pageSays("bounce 1,1")) << describe();
+  EXPECT_TRUE(pageSays("bounce 1,2")) << describe();
+  EXPECT_TRUE(pageSays("loading gap 60px")) << describe();
+  EXPECT_TRUE(pageSays("after reset 0px")) << describe();
+}
+
+TEST_F(BottomPullE2eTest, ADragPullsThePageToLoadMore) {
+  ASSERT_TRUE(window->drag(160, 320, {{160, 300}, {160, 260}, {160, 220}, {160, 170}}));
+  EXPECT_TRUE(pageSays("bounce 1,0")) << describe();
+  EXPECT_TRUE(pageSays("bounce 1,1")) << describe();
+  EXPECT_TRUE(pageSays("bounce 1,2")) << describe();
+  EXPECT_TRUE(pageSays("loading gap 60px")) << describe();
+  EXPECT_TRUE(pageSays("after reset 0px")) << describe();
+
+  // A short pull under the threshold springs back without loading.
+  ASSERT_TRUE(window->drag(160, 320, {{160, 300}, {160, 280}}));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(said("bounce 1,2"), 1) << describe();
 }
 
 // One colour of a screenshot, red, green and blue.

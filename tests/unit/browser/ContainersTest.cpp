@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "browser/VAzazuzoViewAnimition.h"
 #include "unit/browser/BrowserFixture.h"
 
 namespace corvane::testing {
@@ -51,6 +52,27 @@ TEST_F(ContainersTest, TheReusePoolKeepsTenViewsInTheOrderTheyCame) {
     EXPECT_FALSE(view->webView().onLoadFinished);
   }
   EXPECT_EQ(widgets().popReuseBrwView(), nullptr);
+}
+
+// A popover closed while its page's 4-second animation was on its way
+// comes back as the next popover at its full size, standing still.
+TEST_F(ContainersTest, AViewRecycledMidAnimationComesBackWithoutIt) {
+  auto view = std::make_unique<VAzazuzoView>(services, kViewPopover);
+  VAzazuzoView* pooled = view.get();
+  VAzazuzoViewAnimition animation;
+  animation.mDuration = 4;
+  animation.addTransform(BAnimitionTransform::scale(0.3, 0.3, 1));
+  animation.doAnimition(*view);
+  platform.loop.advance(1s);
+  ASSERT_TRUE(view->isAnimating());
+
+  widgets().pushReuseBrwView(std::move(view));
+  platform.loop.advance(5s);
+  auto again = widgets().popReuseBrwView();
+  ASSERT_EQ(again.get(), pooled);
+  EXPECT_FALSE(again->isAnimating());
+  EXPECT_EQ(again->transform(), platform::Transform3D::identity());
+  EXPECT_EQ(web(*again).node().transform(), platform::Transform3D::identity());
 }
 
 TEST_F(ContainersTest, AWindowComingToTheFrontTellsBothPages) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/ExitConfirmation.h"
+#include "browser/VAzazuzoToolBar.h"
 #include "browser/VAzazuzoWindow.h"
 #include "plugins/window/EUExWindow.h"
 #include "support/PluginHarness.h"
@@ -137,6 +139,52 @@ TEST_F(WindowDialogsTest, ASecondDialogReplacesTheFirst) {
   const auto lines = harness.takeEvaluated();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with(kPromptStart));
+}
+
+// A page's dialog and its action sheet are its own two: the sheet waits
+// until the confirmation is answered, and both answer.
+TEST_F(WindowDialogsTest, AConfirmAndAnActionSheetOfOnePageBothAnswer) {
+  harness.call("zodWindow", "confirm", {"Sure?", "M", "OK,Cancel"});
+  harness.call("zodWindow", "actionSheet", {"Share", "Cancel", "Mail,SMS"});
+  ASSERT_TRUE(alerts().current);
+  EXPECT_EQ(alerts().current->title, "Sure?");
+  alerts().choose(1);
+  EXPECT_EQ(harness.takeEvaluated(),
+            std::vector<std::string>{integerAnswer("zodWindow.cbConfirm", 1)});
+  ASSERT_TRUE(alerts().current);
+  EXPECT_EQ(alerts().current->kind, TestAlerts::Kind::ActionSheet);
+  alerts().choose(2);
+  EXPECT_EQ(harness.takeEvaluated(),
+            std::vector<std::string>{integerAnswer("zodWindow.cbActionSheet", 2)});
+}
+
+// The engine's own question to quit waits behind the page's confirmation,
+// which still answers; quitting follows only from the engine's question.
+TEST_F(WindowDialogsTest, TheExitQuestionWaitsForTheOpenConfirmation) {
+  int quits = 0;
+  harness.call("zodWindow", "confirm", {"Sure?", "M", "OK,Cancel"});
+  askToQuitApplication(harness.platform, [&quits] { ++quits; });
+  ASSERT_TRUE(alerts().current);
+  EXPECT_EQ(alerts().current->title, "Sure?");
+  alerts().choose(0);
+  EXPECT_EQ(harness.takeEvaluated(),
+            std::vector<std::string>{integerAnswer("zodWindow.cbConfirm", 0)});
+  EXPECT_EQ(quits, 0);
+  ASSERT_TRUE(alerts().current);
+  EXPECT_EQ(alerts().current->title, VAzazuzoToolBar::kExitTitle);
+  alerts().choose(VAzazuzoToolBar::kExitButtonIndex);
+  EXPECT_EQ(quits, 1);
+}
+
+// A page whose dialog waits behind another's and then goes never sees it.
+TEST_F(WindowDialogsTest, AWaitingDialogGoesWithItsPage) {
+  askToQuitApplication(harness.platform, [] {});
+  harness.call("zodWindow", "confirm", {"Sure?", "M", "OK,Cancel"});
+  harness.loadPage("file:///next.html");
+  harness.takeEvaluated();
+  alerts().choose(1);
+  EXPECT_FALSE(alerts().current);
+  EXPECT_TRUE(harness.takeEvaluated().empty());
 }
 
 TEST_F(WindowDialogsTest, AViewThatGoesTakesItsDialogWithIt) {
