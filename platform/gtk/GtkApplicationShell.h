@@ -45,10 +45,11 @@ class GtkApplicationShell {
   // outlive the shell's run or be detached first).
   void attach(ApplicationDelegate& delegate, GtkNativeWindow& window);
   void detach();
-  // How long the engine may take to end once told to: a second, whatever
-  // the run loop has queued. Past it the process ends without the rest of
+  // How long the engine may take to end once told to, whatever the run loop
+  // has queued: within a second of the signal, leaving room for the turn of
+  // the loop that notices it. Past it the process ends without the rest of
   // its tear-down.
-  static constexpr std::chrono::milliseconds kTerminationLimit{1000};
+  static constexpr std::chrono::milliseconds kTerminationLimit{750};
 
   // The termination path: tells the delegate, then ends the loop, within
   // kTerminationLimit.
