@@ -154,8 +154,13 @@ void CorvaneDelegate::willEnterForeground() {
 }
 
 void CorvaneDelegate::willTerminate() {
+  // Settings changed in the last moments are written first: the platform
+  // may cut the rest of the ending short, and the page's handler may take
+  // as long as it likes.
+  platform_.settings().flush();
   evaluateInFrontPage(lifecycleEvent("onTerminate"));
   emptyTemporaryFolder();
+  platform_.settings().flush();
 }
 
 void CorvaneDelegate::emptyTemporaryFolder() {

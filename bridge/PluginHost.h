@@ -31,6 +31,9 @@ class PluginHost {
   virtual std::optional<WidgetPlace> widgetPlace() const = 0;
   // The app id of the page's widget; absent when the page has none.
   virtual std::optional<std::string> widgetAppId() const = 0;
+  // When the user last pressed, touched or typed in this page, on the run
+  // loop's clock; absent before the first input.
+  virtual std::optional<std::int64_t> lastUserInputMs() const { return std::nullopt; }
 
   // --- Its window ---------------------------------------------------------------
   // The frame of the view's window; zero when it is in none.

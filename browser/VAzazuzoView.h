@@ -109,6 +109,9 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   // What plugins ask of their page view.
   std::string currentUrl() const override { return curUrl(); }
   std::optional<std::string> widgetAppId() const override;
+  std::optional<std::int64_t> lastUserInputMs() const override {
+    return webView_->lastUserInputMs();
+  }
   platform::Rect windowFrame() const override;
   platform::Rect viewFrame() const override { return frame(); }
   void setViewHidden(bool hidden) override { setHidden(hidden); }

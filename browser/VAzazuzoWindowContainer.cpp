@@ -55,6 +55,14 @@ VAzazuzoWindow& VAzazuzoWindowContainer::addWindow(std::unique_ptr<VAzazuzoWindo
   return placed;
 }
 
+size_t VAzazuzoWindowContainer::popoverCount() const {
+  size_t count = 0;
+  for (const auto& window : windows_) {
+    count += window->mPopoverBrwViewDict.size();
+  }
+  return count;
+}
+
 void VAzazuzoWindowContainer::destroyWindow(VAzazuzoWindow& window) {
   if (&window == meRootBrwWnd) {
     return;

@@ -52,6 +52,10 @@ class VAzazuzoWindowContainer : public BViewNode {
   void pushNotify();
   // Removes every subview except the root window.
   void clean();
+  // Windows of this widget, the root and those still leaving included.
+  size_t windowCount() const { return windows_.size(); }
+  // Popovers over all of this widget's windows.
+  size_t popoverCount() const;
 
   void notifyLoadPageFinishOfBrwView(VAzazuzoView& view);
   void notifyLoadPageErrorOfBrwView(VAzazuzoView& view);

@@ -14,7 +14,10 @@ struct DeviceProfile {
   int screenHeight = 480;               // points, portrait
   int statusBarHeight = 20;             // points
   DeviceIdiom idiom = DeviceIdiom::Phone;
-  std::string deviceIdentifier;  // stable per installation, never the raw machine id
+  std::string deviceIdentifier;  // stable per home and application, never the raw machine id
+  // A random value kept in the home and never shown to pages; the
+  // identifiers each widget sees are made from it.
+  std::string identifierSecret;
 };
 
 }  // namespace corvane::platform

@@ -9,6 +9,15 @@
 
 namespace corvane::platform {
 
+JsonSettingsStore::JsonSettingsStore(std::filesystem::path file, MainLoop& loop)
+    : JsonSettingsStore(std::move(file)) {
+  loop_ = &loop;
+}
+
+JsonSettingsStore::~JsonSettingsStore() {
+  flush();
+}
+
 JsonSettingsStore::JsonSettingsStore(std::filesystem::path file) : file_(std::move(file)) {
   std::ifstream in(file_, std::ios::binary);
   if (!in) {
@@ -35,17 +44,47 @@ std::optional<std::string> JsonSettingsStore::get(const std::string& key) const 
 }
 
 void JsonSettingsStore::set(const std::string& key, const std::string& value) {
+  auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) {
+    return;
+  }
   values_[key] = value;
-  save();
+  changed();
 }
 
 void JsonSettingsStore::remove(const std::string& key) {
   if (values_.erase(key) > 0) {
+    changed();
+  }
+}
+
+void JsonSettingsStore::flush() {
+  writeTimer_.reset();
+  if (dirty_) {
     save();
   }
 }
 
-void JsonSettingsStore::save() const {
+void JsonSettingsStore::changed() {
+  dirty_ = true;
+  if (loop_ == nullptr) {
+    save();
+    return;
+  }
+  if (!writeTimer_.active()) {
+    writeTimer_ = loop_->addTimer(kWriteInterval, TimerRepeat::Once, [this] {
+      // The handle is spent once its timer has run.
+      writeTimer_ = TimerHandle();
+      if (dirty_) {
+        save();
+      }
+    });
+  }
+}
+
+void JsonSettingsStore::save() {
+  dirty_ = false;
+  ++writeCount_;
   nlohmann::json object = nlohmann::json::object();
   for (const auto& [key, value] : values_) {
     object[key] = value;

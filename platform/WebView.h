@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -94,6 +95,11 @@ class WebView {
   void goBack() { goBackImpl(); }
   void goForward() { goForwardImpl(); }
   void reload() { reloadImpl(); }
+  // When the user last pressed a pointer button, touched or pressed a key
+  // in this view, on the run loop's clock (MainLoop::nowMs); absent before
+  // the first such input. Script cannot make these inputs, so a recent one
+  // tells that the user, not the page alone, started what follows.
+  std::optional<std::int64_t> lastUserInputMs() const { return lastUserInputMsImpl(); }
 
   // Asked before every navigation (main document and frames); absent means allow.
   std::function<PolicyDecision(const NavigationRequest&)> shouldStartLoad;
@@ -133,6 +139,7 @@ class WebView {
   virtual void reloadImpl() = 0;
   virtual void setBouncesImpl(Bounces bounces) = 0;
   virtual void setContentInsetImpl(double top, double bottom, double seconds) = 0;
+  virtual std::optional<std::int64_t> lastUserInputMsImpl() const { return std::nullopt; }
 };
 
 }  // namespace corvane::platform

@@ -1,5 +1,6 @@
 #include "app/program/EngineRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -66,8 +67,8 @@ void EngineRun::end() {
   }
   testRun_.reset();
   watch_.reset();
+  shell_.setCutShortStatus(nullptr);
   screenshot_.reset();
-  quitTimer_.reset();
   testStartTimer_.reset();
   delegate_.reset();
   platform_.reset();
@@ -111,6 +112,10 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
     });
   }
   delegate_->services().terminateApplication = [this] { shell_.terminate(); };
+  shell_.setCutShortStatus([this] {
+    return exitStatus_ != 0 || (screenshot_ && screenshot_->failed()) ? std::max(exitStatus_, 1)
+                                                                      : 0;
+  });
   if (options.quitAfterSeconds) {
     quitAfter(*options.quitAfterSeconds);
   }
@@ -220,16 +225,14 @@ void EngineRun::prepareTestRun(const RunOptions& options, const EngineSetup& set
 }
 
 void EngineRun::quitAfter(double seconds) {
-  quitTimer_ =
-      platform_->mainLoop().addTimer(fromSeconds(seconds), platform::TimerRepeat::Once, [this] {
-        if (screenshot_) {
-          screenshot_->finish(startPage_.wasShown());
-        }
-        if (!startPage_.finish()) {
-          exitStatus_ = 1;
-        }
-        shell_.terminate();
-      });
+  shell_.terminateAfter(fromSeconds(seconds), [this] {
+    if (screenshot_) {
+      screenshot_->finish(startPage_.wasShown());
+    }
+    if (!startPage_.finish()) {
+      exitStatus_ = 1;
+    }
+  });
 }
 
 void EngineRun::startPageShown() {

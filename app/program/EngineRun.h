@@ -54,7 +54,6 @@ class EngineRun {
   std::unique_ptr<StartProblems> startProblems_;
   StartPageOutcome startPage_;
   std::unique_ptr<ScreenshotTaker> screenshot_;
-  platform::TimerHandle quitTimer_;
   // test-widget: the run of the test pages, and the page script with the
   // test helper added.
   std::unique_ptr<WidgetTestRun> testRun_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,17 +9,14 @@ class SettingsStore;
 
 namespace corvane::platform::gtk {
 
-// The identifier the engine reports as the device's: a SHA-256 digest (hex)
-// of the machine id and the application id. Different applications on one
-// machine get unrelated identifiers, and the machine id cannot be read back.
-std::string deviceIdentifierFor(std::string_view machineId, std::string_view applicationId);
+// The home's identifier secret: a random value made on first use and kept
+// in `settings` (the home's Library), so each home has its own and keeps
+// it. Nothing about the machine goes into it: two homes on one machine
+// cannot be linked through the identifiers made from it.
+std::string identifierSecret(SettingsStore& settings);
 
-// The machine id of systemd or D-Bus, if the system has one.
-std::optional<std::string> readMachineId();
-
-// deviceIdentifierFor with this machine's id. Without one, a random id is
-// made once and kept in `settings`, which still gives one stable value per
-// installation.
-std::string deviceIdentifier(std::string_view applicationId, SettingsStore& settings);
+// The identifier the engine reports as the device's for `applicationId`:
+// a keyed digest of the application id under the home's secret.
+std::string deviceIdentifierFor(std::string_view secret, std::string_view applicationId);
 
 }  // namespace corvane::platform::gtk

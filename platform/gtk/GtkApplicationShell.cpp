@@ -3,11 +3,13 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/ApplicationDelegate.h"
+#include "platform/gtk/ExitWatchdog.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkNativeWindow.h"
 
@@ -20,6 +22,8 @@ struct GtkApplicationShell::State {
   bool started = false;
   bool terminating = false;
   int exitStatus = 0;
+  std::function<int()> cutShortStatus;
+  guint terminateTimer = 0;
 
   ApplicationDelegate* delegate = nullptr;
   GtkWindow* window = nullptr;  // owned by GtkNativeWindow
@@ -95,6 +99,9 @@ GtkApplicationShell::GtkApplicationShell(const std::string& applicationId)
 
 GtkApplicationShell::~GtkApplicationShell() {
   detach();
+  if (state_->terminateTimer != 0) {
+    g_source_remove(state_->terminateTimer);
+  }
   if (state_->sigint != 0) {
     g_source_remove(state_->sigint);
   }
@@ -155,8 +162,11 @@ int GtkApplicationShell::run(int argc, char** argv, CommandLineHandler handler) 
     static_cast<State*>(data)->owner->terminate();
     return G_SOURCE_CONTINUE;
   };
-  state->sigint = g_unix_signal_add(SIGINT, onSignal, state);
-  state->sigterm = g_unix_signal_add(SIGTERM, onSignal, state);
+  // Above everything a page may have queued (thousands of transfers,
+  // windows, evaluations): the signal is handled at the next turn of the
+  // loop, not after the queue has drained.
+  state->sigint = g_unix_signal_add_full(G_PRIORITY_HIGH, SIGINT, onSignal, state, nullptr);
+  state->sigterm = g_unix_signal_add_full(G_PRIORITY_HIGH, SIGTERM, onSignal, state, nullptr);
 
   int status = g_application_run(G_APPLICATION(state->app.get()), argc, argv);
   return status != 0 ? status : state->exitStatus;
@@ -215,10 +225,46 @@ void GtkApplicationShell::terminate() {
     return;
   }
   state->terminating = true;
+  if (state->terminateTimer != 0) {
+    g_source_remove(state->terminateTimer);
+    state->terminateTimer = 0;
+  }
+  startExitWatchdog(kTerminationLimit,
+                    state->cutShortStatus ? state->cutShortStatus() : state->exitStatus);
   if (state->delegate != nullptr) {
     state->delegate->willTerminate();
   }
   quit(state->exitStatus);
+}
+
+void GtkApplicationShell::setCutShortStatus(std::function<int()> status) {
+  state_->cutShortStatus = std::move(status);
+}
+
+void GtkApplicationShell::terminateAfter(std::chrono::milliseconds delay,
+                                         std::function<void()> before) {
+  struct Pending {
+    State* state;
+    std::function<void()> before;
+  };
+  if (state_->terminateTimer != 0) {
+    g_source_remove(state_->terminateTimer);
+  }
+  // High priority for the same reason as the signals: a flooded loop must
+  // not hold the end of a timed run.
+  state_->terminateTimer = g_timeout_add_full(
+      G_PRIORITY_HIGH, static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)),
+      +[](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        pending->state->terminateTimer = 0;
+        if (pending->before) {
+          pending->before();
+        }
+        pending->state->owner->terminate();
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{state_.get(), std::move(before)},
+      +[](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void GtkApplicationShell::quit(int status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +45,21 @@ class GtkApplicationShell {
   // outlive the shell's run or be detached first).
   void attach(ApplicationDelegate& delegate, GtkNativeWindow& window);
   void detach();
-  // The termination path: tells the delegate, then ends the loop.
+  // How long the engine may take to end once told to, whatever the run loop
+  // has queued: within a second of the signal, leaving room for the turn of
+  // the loop that notices it. Past it the process ends without the rest of
+  // its tear-down.
+  static constexpr std::chrono::milliseconds kTerminationLimit{750};
+
+  // The termination path: tells the delegate, then ends the loop, within
+  // kTerminationLimit.
   void terminate();
+  // Runs `before`, then terminate(), after `delay`, ahead of other work
+  // queued on the loop.
+  void terminateAfter(std::chrono::milliseconds delay, std::function<void()> before);
+  // The exit status of a run whose tear-down had to be cut short; the
+  // shell's own status when unset.
+  void setCutShortStatus(std::function<int()> status);
   // Ends the loop without telling the delegate (start-up failures).
   void quit(int status);
 

@@ -60,7 +60,7 @@ GObjectPtr<WebKitSettings> makeWebSettings() {
 }  // namespace
 
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
-    : settings_(options.settingsFile),
+    : settings_(options.settingsFile, loop_),
       profile_(std::move(options.profile)),
       window_(options.windowTitle, profile_.screenWidth, profile_.screenHeight) {
   gtk_init();
@@ -68,8 +68,12 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
   session_ = makeSession(options.webDataDirectory, options.cookieFile);
   cookieJar_ =
       std::make_unique<GtkCookieJar>(webkit_network_session_get_cookie_manager(session_.get()));
+  if (profile_.identifierSecret.empty()) {
+    profile_.identifierSecret = identifierSecret(settings_);
+  }
   if (profile_.deviceIdentifier.empty()) {
-    profile_.deviceIdentifier = deviceIdentifier(options.applicationId, settings_);
+    profile_.deviceIdentifier =
+        deviceIdentifierFor(profile_.identifierSecret, options.applicationId);
   }
   window_.onTurnRequested = [this](GtkNativeWindow::Turn turn) {
     turn == GtkNativeWindow::Turn::Clockwise ? rotateClockwise() : rotateCounterClockwise();

@@ -29,7 +29,8 @@ namespace corvane::platform::gtk {
 struct GtkPlatformOptions {
   // The settings file (kept in the home folder's "Library").
   std::filesystem::path settingsFile;
-  // An empty deviceIdentifier is derived from the machine and applicationId.
+  // An empty identifierSecret is the one kept in the settings file (made on
+  // first use); an empty deviceIdentifier is made from it and applicationId.
   DeviceProfile profile;
   std::string applicationId;
   std::string windowTitle;

@@ -268,6 +268,11 @@ GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(Signals::loadChanged), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(Signals::loadFailed), this);
+  inputs_ = std::make_unique<UserInputWatch>(GTK_WIDGET(view_.get()));
+}
+
+std::optional<std::int64_t> GtkWebView::lastUserInputMsImpl() const {
+  return inputs_->lastInputMs();
 }
 
 GtkWebView::~GtkWebView() {

@@ -10,6 +10,7 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkNativeView.h"
 #include "platform/gtk/UnansweredEvaluations.h"
+#include "platform/gtk/UserInputWatch.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
@@ -59,6 +60,7 @@ class GtkWebView final : public WebView {
   void reloadImpl() override;
   void setBouncesImpl(Bounces bounces) override;
   void setContentInsetImpl(double top, double bottom, double seconds) override;
+  std::optional<std::int64_t> lastUserInputMsImpl() const override;
 
  private:
   struct Signals;
@@ -72,6 +74,7 @@ class GtkWebView final : public WebView {
 
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
+  std::unique_ptr<UserInputWatch> inputs_;
   // Cancelled on destruction, so a synchronous evaluation waiting for this
   // view returns instead of waiting for a page that is gone.
   GObjectPtr<GCancellable> cancellable_;

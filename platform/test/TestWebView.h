@@ -46,6 +46,10 @@ class TestWebView final : public WebView {
   void playLoadFailure(const std::string& url, const std::string& message);
   void playConsoleMessage(const std::string& message, ConsoleLevel level = ConsoleLevel::Log);
 
+  // What lastUserInputMs answers: the time of the user's last input as the
+  // test plays it.
+  std::optional<std::int64_t> userInputAtMs;
+
   // The node that shows this view in the test view tree.
   TestViewNode& node() { return node_; }
 
@@ -96,6 +100,7 @@ class TestWebView final : public WebView {
   void setContentInsetImpl(double top, double bottom, double seconds) override {
     contentInset = {top, bottom, seconds};
   }
+  std::optional<std::int64_t> lastUserInputMsImpl() const override { return userInputAtMs; }
 
  private:
   std::vector<std::string> evaluated_;

@@ -17,9 +17,11 @@ class EUExCall : public EUExPlugin<EUExCall> {
 
   // (number): asks the user first; "确定" hands "tel://number" over.
   void call(const std::vector<std::string>& args);
-  // (number): hands "tel://number" over at once; the handler asks.
+  // (number): hands "tel://number" over, asking the user first unless
+  // they have just acted in the page.
   void dial(const std::vector<std::string>& args);
-  // (address): hands "facetime://address" over when a handler takes it.
+  // (address): hands "facetime://address" over when a handler takes it,
+  // asking as dial does.
   void facetime(const std::vector<std::string>& args);
 
  private:

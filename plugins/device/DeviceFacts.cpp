@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/BUtility.h"
+#include "base/KeyedDigest.h"
 #include "platform/Platform.h"
 
 namespace corvane::device {
@@ -78,8 +79,12 @@ std::string freeDiskBytes(const std::string& path) {
   return std::to_string(bytes);
 }
 
+std::string widgetDeviceIdentifier(const std::string& secret, const std::string& widgetAppId) {
+  return base::keyedDigest(secret, "widget\n" + widgetAppId);
+}
+
 std::optional<DeviceFact> deviceFact(int id, platform::Platform& platform,
-                                     const std::string& homePath) {
+                                     const std::string& homePath, const std::string& widgetAppId) {
   const platform::DeviceProfile& profile = platform.deviceProfile();
   const platform::Reachability& network = platform.reachability();
   switch (id) {
@@ -104,7 +109,7 @@ std::optional<DeviceFact> deviceFact(int id, platform::Platform& platform,
     case 9:
       return DeviceFact{"touch", "1"};
     case 10:
-      return DeviceFact{"imei", BUtility::getDeviceIdentifyNo(profile)};
+      return DeviceFact{"imei", widgetDeviceIdentifier(profile.identifierSecret, widgetAppId)};
     case 11:
       return DeviceFact{"deviceToken", platform.settings().get("deviceToken").value_or("")};
     case 12:

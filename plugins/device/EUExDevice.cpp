@@ -46,7 +46,8 @@ void EUExDevice::getInfo(const std::vector<std::string>& args) {
   }
   const int id = filemgr::intValue(arg(args, 0));
   nlohmann::json answer = nlohmann::json::object();
-  if (auto fact = device::deviceFact(id, meBrwView()->platform(), BUtility::homePath())) {
+  if (auto fact = device::deviceFact(id, meBrwView()->platform(), BUtility::homePath(),
+                                     meBrwView()->widgetAppId().value_or(""))) {
     answer[fact->key] = fact->value;
   }
   jsSuccessWithText("zodDevice.cbGetInfo", 0, kDataJson, answer.dump());

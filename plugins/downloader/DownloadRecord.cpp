@@ -34,6 +34,11 @@ void DownloadRecord::noteInterruption(const std::string& url, std::int64_t recei
   store_.set(url + kLastTime, base::localTimeNow("%Y-%m-%d %H:%M:%S"));
 }
 
+void DownloadRecord::forgetProgress(const std::string& url) {
+  store_.remove(url + kCurrentSize);
+  store_.remove(url + kLastTime);
+}
+
 std::optional<std::string> DownloadRecord::savePath(const std::string& url) const {
   auto path = store_.get(url + kSavePath);
   if (!path || path->empty()) {

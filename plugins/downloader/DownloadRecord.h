@@ -21,6 +21,8 @@ class DownloadRecord {
   void setFileSize(const std::string& url, std::int64_t size);
   // The bytes received and the local time now.
   void noteInterruption(const std::string& url, std::int64_t received);
+  // Drops the bytes received and their time (a download that completed).
+  void forgetProgress(const std::string& url);
   std::optional<std::string> savePath(const std::string& url) const;
   // The record as a JSON object of strings; absent when nothing is kept.
   std::optional<std::string> json(const std::string& url) const;

@@ -15,6 +15,10 @@ namespace {
 
 enum Status { kDownloading = 0, kFinished = 1, kFailed = 2 };
 
+// How often a running download puts the bytes received in its record, so
+// that an engine killed mid-download still knows how far it came.
+constexpr std::int64_t kRecordEveryMs = 1000;
+
 // Puts the finished temporary file at the save path, replacing what was
 // there; across file systems by copying.
 bool moveIntoPlace(const std::string& from, const std::string& to) {
@@ -45,6 +49,7 @@ void EUExDownload::start(const std::string& url, const std::string& savePath, ne
   downFlag = 0;
   appendFileSize = 0;
   fileTotalLength = 0;
+  lastRecordedMs_.reset();
   reqUrl_ = url;
   savePath_ = savePath;
   mode_ = mode;
@@ -78,6 +83,11 @@ void EUExDownload::onResponse(const net::ResponseHead& head) {
 
 void EUExDownload::onReceived(std::int64_t bytes) {
   appendFileSize += bytes;
+  const std::int64_t now = euexObj->nowMs();
+  if (!lastRecordedMs_ || now - *lastRecordedMs_ >= kRecordEveryMs) {
+    lastRecordedMs_ = now;
+    records_->noteInterruption(reqUrl_, appendFileSize);
+  }
   if (fileTotalLength <= 0) {
     return;
   }
@@ -92,12 +102,17 @@ void EUExDownload::onReceived(std::int64_t bytes) {
 void EUExDownload::onDone(const net::HttpOutcome& outcome) {
   downloadRequest.reset();
   if (outcome.succeeded && moveIntoPlace(tempPath_, savePath_)) {
+    if (lastRecordedMs_) {
+      // The progress noted on the way describes no interruption.
+      records_->forgetProgress(reqUrl_);
+    }
     euexObj->sendStatus(opID, fileTotalLength, 100, kFinished);
-    return;
+  } else {
+    noteInterruption();
+    dropTemporaryFileUnlessResumable();
+    euexObj->sendStatus(opID, 0, 0, kFailed);
   }
-  noteInterruption();
-  dropTemporaryFileUnlessResumable();
-  euexObj->sendStatus(opID, 0, 0, kFailed);
+  euexObj->downloadEnded();
 }
 
 void EUExDownload::close() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/HttpClient.h"
@@ -25,6 +26,8 @@ class EUExDownload {
   EUExDownload& operator=(const EUExDownload&) = delete;
 
   bool mayStillDownload() const { return downFlag == 1; }
+  // Whether a transfer is under way.
+  bool running() const { return downloadRequest != nullptr; }
   // Starts the one download of this downloader.
   void start(const std::string& url, const std::string& savePath, net::ResumeMode mode,
              platform::CookieJar* cookies);
@@ -52,6 +55,9 @@ class EUExDownload {
   net::ResumeMode mode_ = net::ResumeMode::StartOver;
   std::int64_t resumedFrom_ = 0;
   int lastPercent_ = -1;
+  // When the bytes received were last put in the record; absent before the
+  // first block of this download.
+  std::optional<std::int64_t> lastRecordedMs_;
 };
 
 }  // namespace corvane

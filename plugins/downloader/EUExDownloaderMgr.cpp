@@ -1,5 +1,6 @@
 #include "plugins/downloader/EUExDownloaderMgr.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -62,12 +63,65 @@ void EUExDownloaderMgr::download(const std::vector<std::string>& args) {
     jsFailedWithOpId(0, kPluginNumber, kDownloadMethod, ErrorKind::BadArgument);
     return;
   }
-  if (!it->second->mayStillDownload()) {
+  const std::string& opId = arg(args, 0);
+  const bool alreadyWaiting = std::any_of(waiting_.begin(), waiting_.end(),
+                                          [&](const Waiting& w) { return w.opId == opId; });
+  if (!it->second->mayStillDownload() || alreadyWaiting) {
     return;
   }
   const auto mode =
       opIdValue(arg(args, 3)) == 1 ? net::ResumeMode::Continue : net::ResumeMode::StartOver;
+  if (runningCount() >= kMaxRunning) {
+    // Each running download holds a connection and a file; a page that
+    // starts thousands at once gets them in turns instead.
+    if (!warnedAboutLimit_) {
+      warnedAboutLimit_ = true;
+      warnAuthor("corvane: zodDownloaderMgr runs at most " + std::to_string(kMaxRunning) +
+                 " downloads of a page at once; download " + opId +
+                 " and later ones wait for their turn");
+    }
+    waiting_.push_back(Waiting{opId, arg(args, 1), *savePath, mode});
+    return;
+  }
   it->second->start(arg(args, 1), *savePath, mode, meBrwView()->platform().cookieJar());
+}
+
+size_t EUExDownloaderMgr::runningCount() const {
+  return static_cast<size_t>(
+      std::count_if(downObjDict.begin(), downObjDict.end(),
+                    [](const auto& entry) { return entry.second->running(); }));
+}
+
+void EUExDownloaderMgr::downloadEnded() {
+  if (waiting_.empty() || meBrwView() == nullptr) {
+    return;
+  }
+  // The next one starts after the ended download has left the HTTP
+  // client's callback.
+  std::weak_ptr<int> alive = alive_;
+  meBrwView()->platform().mainLoop().post([this, alive] {
+    if (!alive.expired()) {
+      startWaiting();
+    }
+  });
+}
+
+void EUExDownloaderMgr::startWaiting() {
+  size_t running = runningCount();
+  while (running < kMaxRunning && !waiting_.empty() && meBrwView() != nullptr) {
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    auto it = downObjDict.find(next.opId);
+    if (it == downObjDict.end() || !it->second->mayStillDownload()) {
+      continue;
+    }
+    it->second->start(next.url, next.savePath, next.mode, meBrwView()->platform().cookieJar());
+    ++running;
+  }
+}
+
+std::int64_t EUExDownloaderMgr::nowMs() const {
+  return meBrwView() != nullptr ? meBrwView()->platform().mainLoop().nowMs() : 0;
 }
 
 void EUExDownloaderMgr::getInfo(const std::vector<std::string>& args) {
@@ -103,10 +157,18 @@ void EUExDownloaderMgr::closeDownloader(const std::vector<std::string>& args) {
     jsFailedWithOpId(0, kPluginNumber, kCloseMethod, ErrorKind::BadArgument);
     return;
   }
+  const std::string opId = it->first;
+  const bool wasRunning = it->second->running();
+  std::erase_if(waiting_, [&](const Waiting& w) { return w.opId == opId; });
   downObjDict.erase(it);  // closes a running download, noting how far it came
+  if (wasRunning) {
+    startWaiting();
+  }
 }
 
 void EUExDownloaderMgr::clean() {
+  waiting_.clear();
+  warnedAboutLimit_ = false;
   downObjDict.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,8 +38,29 @@ class EUExDownloaderMgr : public EUExPlugin<EUExDownloaderMgr> {
 
   // "if(zodDownloaderMgr.onStatus!=null){…}" for a downloader.
   void sendStatus(int opId, std::int64_t fileSize, int percent, int status);
+  // A download has ended: one that waits for its turn may start.
+  void downloadEnded();
+  // Milliseconds of the engine's monotonic clock.
+  std::int64_t nowMs() const;
+
+  // Downloads one page may run at once; later ones wait for their turn.
+  static constexpr size_t kMaxRunning = 64;
 
  private:
+  // A download that waits for a running one to end.
+  struct Waiting {
+    std::string opId;
+    std::string url;
+    std::string savePath;
+    net::ResumeMode mode;
+  };
+  size_t runningCount() const;
+  void startWaiting();
+
+  std::deque<Waiting> waiting_;
+  bool warnedAboutLimit_ = false;
+  // Lives as long as the plugin, for work posted to the run loop.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // The settings store's records, once the plugin has a view.
   DownloadRecord& records();
 

@@ -53,6 +53,13 @@ std::optional<std::string> EUExEmail::attachmentPath(const std::string& attachme
 }
 
 void EUExEmail::open(const std::vector<std::string>& args) {
+  // A mail program may send at once; the engine asks unless the user has
+  // just acted in the page.
+  handoff::afterUserConsent(*this, "应用程序需要发送邮件,是否确定?", alive_,
+                            [this, args] { openConfirmed(args); });
+}
+
+void EUExEmail::openConfirmed(const std::vector<std::string>& args) {
   PluginHost* view = meBrwView();
   if (view == nullptr) {
     return;

@@ -24,6 +24,8 @@ class EUExEmail : public EUExPlugin<EUExEmail> {
   void open(const std::vector<std::string>& args);
 
  private:
+  // open, once the user agreed or had just acted in the page.
+  void openConfirmed(const std::vector<std::string>& args);
   // The file to attach, when it exists, is not empty and the page may read it.
   std::optional<std::string> attachmentPath(const std::string& attachment) const;
 

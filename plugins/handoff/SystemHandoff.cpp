@@ -5,6 +5,8 @@
 #include "base/BUtility.h"
 #include "bridge/EUExBase.h"
 #include "bridge/PluginHost.h"
+#include "platform/AlertUi.h"
+#include "platform/MainLoop.h"
 #include "platform/Platform.h"
 
 namespace corvane::handoff {
@@ -43,6 +45,32 @@ void handOver(EUExBase& plugin, const std::string& uri, const std::weak_ptr<int>
           onFailure();
         }
       });
+}
+
+void afterUserConsent(EUExBase& plugin, const std::string& message, const std::weak_ptr<int>& alive,
+                      std::function<void()> proceed) {
+  PluginHost* view = plugin.meBrwView();
+  if (view == nullptr) {
+    return;
+  }
+  platform::Platform& platform = view->platform();
+  const std::optional<std::int64_t> input = view->lastUserInputMs();
+  const std::int64_t now = platform.mainLoop().nowMs();
+  if (input && *input <= now && now - *input <= kRecentInputMs) {
+    proceed();
+    return;
+  }
+  platform::AlertUi* alerts = platform.alerts();
+  if (alerts == nullptr) {
+    BUtility::writeLog("no way to ask the user; nothing handed over: " + message);
+    return;
+  }
+  alerts->show("提示", message, {"取消", "确定"},
+               [alive, proceed = std::move(proceed)](size_t index) {
+                 if (index == 1 && !alive.expired()) {
+                   proceed();
+                 }
+               });
 }
 
 }  // namespace corvane::handoff

@@ -33,6 +33,13 @@ void EUExSMS::notSupported() {
 }
 
 void EUExSMS::open(const std::vector<std::string>& args) {
+  // The system's messages program sends without asking; the engine asks
+  // unless the user has just acted in the page.
+  handoff::afterUserConsent(*this, "应用程序需要发送短信,是否确定?", pageToken_,
+                            [this, args] { openConfirmed(args); });
+}
+
+void EUExSMS::openConfirmed(const std::vector<std::string>& args) {
   if (meBrwView() == nullptr) {
     return;
   }

@@ -27,6 +27,8 @@ class EUExSMS : public EUExPlugin<EUExSMS> {
   void clean() override { pageToken_ = std::make_shared<int>(0); }
 
  private:
+  // open, once the user agreed or had just acted in the page.
+  void openConfirmed(const std::vector<std::string>& args);
   void notSupported();
 
   std::shared_ptr<int> pageToken_ = std::make_shared<int>(0);

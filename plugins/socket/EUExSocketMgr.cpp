@@ -45,6 +45,16 @@ bool EUExSocketMgr::createSocket(const std::string& opId, SocketType type, int l
   if (find(opId) != nullptr) {
     return false;
   }
+  if (sobjDict_.size() >= kMaxSockets) {
+    // Each socket holds a descriptor; one page must not take all the
+    // process has.
+    if (!warnedAboutLimit_) {
+      warnedAboutLimit_ = true;
+      warnAuthor("corvane: zodSocketMgr gives a page at most " + std::to_string(kMaxSockets) +
+                 " sockets; socket " + opId + " and further ones are refused until some close");
+    }
+    return false;
+  }
   auto socket = std::make_unique<EUExSocket>(*this, opId, type);
   if (type == SocketType::Udp) {
     platform::Sockets* sockets = socketsOf(meBrwView());
@@ -111,6 +121,7 @@ void EUExSocketMgr::closeSocket(const std::vector<std::string>& args) {
 
 void EUExSocketMgr::clean() {
   sobjDict_.clear();
+  warnedAboutLimit_ = false;
 }
 
 void EUExSocketMgr::socketConnected(const EUExSocket& socket) {

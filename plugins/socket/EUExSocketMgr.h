@@ -44,11 +44,15 @@ class EUExSocketMgr : public EUExPlugin<EUExSocketMgr> {
   void socketReceived(const EUExSocket& socket, const std::string& text);
   void socketDisconnected(const EUExSocket& socket);
 
+  // Sockets one page may hold at once.
+  static constexpr size_t kMaxSockets = 256;
+
  private:
   EUExSocket* find(const std::string& opId);
   bool createSocket(const std::string& opId, SocketType type, int localPort);
 
   std::map<std::string, std::unique_ptr<EUExSocket>> sobjDict_;
+  bool warnedAboutLimit_ = false;
 };
 
 }  // namespace corvane

@@ -115,6 +115,8 @@ const EUExWindow::MethodTable& EUExWindow::methodTable() {
 
 void EUExWindow::clean() {
   cleanMessages();
+  warnedAboutWindows_ = false;
+  warnedAboutPopovers_ = false;
 }
 
 VAzazuzoView* EUExWindow::callingView() const {
@@ -159,6 +161,16 @@ void EUExWindow::open(const std::vector<std::string>& args) {
     window->setHidden(hidden);
     window_chain::unlink(*window);
   } else {
+    if (container->windowCount() >= kMaxWindows) {
+      // Every window holds a web page; thousands of them exhaust memory
+      // long before the user could see one.
+      if (!warnedAboutWindows_) {
+        warnedAboutWindows_ = true;
+        warnAuthor("corvane: zodWindow.open: a widget has at most " + std::to_string(kMaxWindows) +
+                   " windows open; window '" + name + "' and further ones are not opened");
+      }
+      return;
+    }
     const platform::Rect frame{0, 0, container->frame().width, container->frame().height};
     auto created =
         std::make_unique<VAzazuzoWindow>(ctrler.viewHost(), frame, &ctrler, caller->mwWgt, name);

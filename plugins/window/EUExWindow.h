@@ -85,6 +85,10 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   void hiddenBounceView(const std::vector<std::string>& args);
   void resetBounceView(const std::vector<std::string>& args);
 
+  // Windows and popovers one widget may have at once.
+  static constexpr size_t kMaxWindows = 64;
+  static constexpr size_t kMaxPopovers = 64;
+
  private:
   // Adds the message methods to the table methodTable() builds.
   static void addMessageMethods(MethodTable& table);
@@ -106,6 +110,9 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
 
   // --- State of the message methods --------------------------------------------
   std::unique_ptr<WindowMessages> messages_;
+  // The page was told once that it reached a limit.
+  bool warnedAboutWindows_ = false;
+  bool warnedAboutPopovers_ = false;
 };
 
 }  // namespace corvane

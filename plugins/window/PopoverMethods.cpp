@@ -100,6 +100,16 @@ void EUExWindow::openPopover(const std::vector<std::string>& args) {
 
   VAzazuzoView* popover = window.popBrwViewForKey(name);
   if (popover == nullptr) {
+    VAzazuzoWindowContainer* container = window_chain::containerOf(window);
+    if (container != nullptr && container->popoverCount() >= kMaxPopovers) {
+      if (!warnedAboutPopovers_) {
+        warnedAboutPopovers_ = true;
+        warnAuthor("corvane: zodWindow.openPopover: a widget has at most " +
+                   std::to_string(kMaxPopovers) + " popovers open; popover '" + name +
+                   "' and further ones are not opened");
+      }
+      return;
+    }
     VAzazuzoWidgetContainer* widgets = caller->brwWidgetContainer();
     std::unique_ptr<VAzazuzoView> view = widgets != nullptr ? widgets->popReuseBrwView() : nullptr;
     if (!view) {

@@ -1,5 +1,6 @@
 #include "plugins/xmlhttp/EUExXmlHttpMgr.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -79,7 +80,7 @@ void EUExXmlHttpMgr::setPostData(const std::vector<std::string>& args) {
   if (type == kPostText) {
     if (!field.empty()) {
       request.form()->setField(field, value);
-    } else {
+    } else if (admitToSend(it->first)) {
       request.postRawBody(value, cookiesOf(meBrwView()));
     }
   } else if (type == kPostFile) {
@@ -95,13 +96,32 @@ void EUExXmlHttpMgr::setPostData(const std::vector<std::string>& args) {
 
 void EUExXmlHttpMgr::send(const std::vector<std::string>& args) {
   auto it = httpDict.find(arg(args, 0));
-  if (it == httpDict.end() || !it->second->mayStillSend()) {
+  if (it == httpDict.end() || !it->second->mayStillSend() || !admitToSend(it->first)) {
     return;
   }
   if (!it->second->isGet() && !it->second->isPost()) {
     warnArgument(unsentMethod(it->second->method()));
   }
   it->second->start(cookiesOf(meBrwView()));
+}
+
+bool EUExXmlHttpMgr::admitToSend(const std::string& opId) {
+  const auto inFlight = std::count_if(httpDict.begin(), httpDict.end(), [](const auto& entry) {
+    return !entry.second->mayStillSend();
+  });
+  if (static_cast<size_t>(inFlight) < kMaxInFlight) {
+    return true;
+  }
+  if (!warnedAboutLimit_) {
+    warnedAboutLimit_ = true;
+    warnAuthor("corvane: zodXmlHttpMgr keeps at most " + std::to_string(kMaxInFlight) +
+               " requests of a page in flight; request " + opId +
+               " and others beyond that fail until earlier ones end");
+  }
+  const std::string key = opId;  // `opId` may belong to the request forgotten
+  sendData(key, -1, std::string());
+  forget(key);
+  return false;
 }
 
 void EUExXmlHttpMgr::close(const std::vector<std::string>& args) {
@@ -111,6 +131,7 @@ void EUExXmlHttpMgr::close(const std::vector<std::string>& args) {
 void EUExXmlHttpMgr::clean() {
   // Destroying a request cancels its transfers without an event.
   httpDict.clear();
+  warnedAboutLimit_ = false;
 }
 
 void EUExXmlHttpMgr::warnRequestFailed(const std::string& opId, const std::string& url,

@@ -52,8 +52,17 @@ class EUExXmlHttpMgr : public EUExPlugin<EUExXmlHttpMgr> {
   // Drops a request that ended. It is destroyed here.
   void forget(const std::string& opId);
 
+  // Requests one page may have in flight at once.
+  static constexpr size_t kMaxInFlight = 64;
+
  private:
+  // Whether the request under `opId` may go out now. When the page already
+  // has as many in flight as it may, the request fails as an unanswered
+  // one does and is forgotten.
+  bool admitToSend(const std::string& opId);
+
   std::map<std::string, std::unique_ptr<EUExXmlHttp>> httpDict;
+  bool warnedAboutLimit_ = false;
 };
 
 }  // namespace corvane

@@ -4,12 +4,14 @@
 // machine handles "sms".
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -62,9 +64,40 @@ TelHandler& telHandler() {
 }
 [[maybe_unused]] const bool kHandlerReady = (telHandler(), true);
 
-TEST(HandoffPluginsE2eTest, DialReachesTheRegisteredTelHandler) {
+// The button labelled `label` of the engine's alert, once one is up.
+GtkWidget* alertButton(const std::string& label) {
+  std::function<GtkWidget*(GtkWidget*)> find = [&](GtkWidget* widget) -> GtkWidget* {
+    if (GTK_IS_BUTTON(widget)) {
+      const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+      if (text != nullptr && label == text) {
+        return widget;
+      }
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+      if (GtkWidget* found = find(child)) {
+        return found;
+      }
+    }
+    return nullptr;
+  };
+  GtkWidget* button = nullptr;
+  runUntil([&] {
+    button = find(GTK_WIDGET(gtkPlatform().nativeWindow().gtkWindow()));
+    return button != nullptr;
+  });
+  return button;
+}
+
+// A page's script alone gets the engine's question first (a real click in
+// the page hands over at once: real_input_e2e); "确定" reaches the handler.
+TEST(HandoffPluginsE2eTest, DialReachesTheRegisteredTelHandlerOnceTheUserAgrees) {
   PluginPage page;
   EXPECT_EQ(page.run("zodCall.dial('10086'); finish('dialled');"), "dialled");
+  GtkWidget* ok = alertButton("确定");
+  ASSERT_NE(ok, nullptr) << "no question was asked";
+  EXPECT_FALSE(fs::exists(telHandler().received)) << "handed over before the answer";
+  g_signal_emit_by_name(ok, "clicked");
   ASSERT_TRUE(runUntil([] { return fs::exists(telHandler().received); }))
       << "the handler was not started";
   EXPECT_EQ(telHandler().takeReceived(), "tel://10086");
@@ -76,7 +109,22 @@ TEST(HandoffPluginsE2eTest, MessageWithoutHandlerGivesTheNotSupportedError) {
     GTEST_SKIP() << "this machine has a handler for sms: addresses";
   }
   PluginPage page;
-  EXPECT_EQ(page.run("zodSMS.open('10086', 'hello');"), "error 1180108 设备不支持错误");
+  // The error comes once the user has agreed, after the page has finished.
+  EXPECT_EQ(page.run("zodCorvane.cbError = function (opId, code, text) {"
+                     "  window.lastError = 'error ' + code + ' ' + text; };"
+                     "zodSMS.open('10086', 'hello'); finish('asked');"),
+            "asked");
+  GtkWidget* ok = alertButton("确定");
+  ASSERT_NE(ok, nullptr) << "no question was asked";
+  g_signal_emit_by_name(ok, "clicked");
+  std::string result;
+  runUntil([&] {
+    result = page.view()
+                 .stringByEvaluatingJavaScriptFromString("String(window.lastError || '')")
+                 .value_or("");
+    return !result.empty();
+  });
+  EXPECT_EQ(result, "error 1180108 设备不支持错误");
 }
 
 // A mail program for xdg-email (through MAILER) that writes down the

@@ -14,30 +14,41 @@ namespace {
 
 using platform::Rect;
 
-TEST(GtkPlatformDevice, IdentifierIsPerApplicationDigestOfTheMachine) {
-  const std::string a = platform::gtk::deviceIdentifierFor("0123abcd", "org.example.one");
+TEST(GtkPlatformDevice, IdentifierIsPerApplicationDigestOfTheHomesSecret) {
+  const std::string a = platform::gtk::deviceIdentifierFor("secret-1", "org.example.one");
   EXPECT_EQ(a.size(), 64u);
   EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](char c) { return std::isxdigit(c); }));
-  EXPECT_EQ(a, platform::gtk::deviceIdentifierFor("0123abcd", "org.example.one"));
-  EXPECT_NE(a, platform::gtk::deviceIdentifierFor("0123abcd", "org.example.two"));
-  EXPECT_NE(a, platform::gtk::deviceIdentifierFor("0123abce", "org.example.one"));
-  EXPECT_NE(platform::gtk::deviceIdentifierFor("ab", "c"),
-            platform::gtk::deviceIdentifierFor("a", "bc"));
+  EXPECT_EQ(a, platform::gtk::deviceIdentifierFor("secret-1", "org.example.one"));
+  EXPECT_NE(a, platform::gtk::deviceIdentifierFor("secret-1", "org.example.two"));
+  EXPECT_NE(a, platform::gtk::deviceIdentifierFor("secret-2", "org.example.one"));
 
-  const std::string reported = gtkPlatform().deviceProfile().deviceIdentifier;
-  EXPECT_EQ(reported.size(), 64u);
-  if (auto machine = platform::gtk::readMachineId()) {
-    EXPECT_EQ(reported, platform::gtk::deviceIdentifierFor(*machine, "org.corvane.e2e"));
-    EXPECT_EQ(reported.find(*machine), std::string::npos);
+  const platform::DeviceProfile& profile = gtkPlatform().deviceProfile();
+  EXPECT_FALSE(profile.identifierSecret.empty());
+  EXPECT_EQ(profile.deviceIdentifier,
+            platform::gtk::deviceIdentifierFor(profile.identifierSecret, "org.corvane.e2e"));
+  // Nothing of the machine's own id goes into it.
+  std::ifstream machine("/etc/machine-id");
+  std::string machineId;
+  if (machine >> machineId) {
+    EXPECT_NE(profile.deviceIdentifier,
+              platform::gtk::deviceIdentifierFor(machineId, "org.corvane.e2e"));
   }
 }
 
-TEST(GtkPlatformDevice, IdentifierWithoutMachineIdIsKeptPerInstallation) {
+// Each home makes its own secret once and keeps it: the same home gives
+// the same secret after reopening, another home a different one.
+TEST(GtkPlatformDevice, TheSecretIsKeptPerHome) {
   testing::TempDir folder;
-  platform::JsonSettingsStore settings(folder / "settings.json");
-  const std::string first = platform::gtk::deviceIdentifier("org.example.one", settings);
-  platform::JsonSettingsStore reopened(folder / "settings.json");
-  EXPECT_EQ(platform::gtk::deviceIdentifier("org.example.one", reopened), first);
+  std::string first;
+  {
+    platform::JsonSettingsStore settings(folder / "one" / "settings.json");
+    first = platform::gtk::identifierSecret(settings);
+    EXPECT_GE(first.size(), 32u);
+  }
+  platform::JsonSettingsStore reopened(folder / "one" / "settings.json");
+  EXPECT_EQ(platform::gtk::identifierSecret(reopened), first);
+  platform::JsonSettingsStore other(folder / "two" / "settings.json");
+  EXPECT_NE(platform::gtk::identifierSecret(other), first);
 }
 
 bool hasDefaultRoute() {

@@ -175,5 +175,97 @@ TEST_F(RealInputE2eTest, TheRotationShortcutTurnsTheDevice) {
   EXPECT_TRUE(pageSaw("orientation 1")) << describe();
 }
 
+// A folder with a handler for "tel" addresses that writes down the address
+// it was given, for a program started with `environment()`.
+class TelRecorder {
+ public:
+  explicit TelRecorder(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder_ / "data" / "applications");
+    fs::create_directories(folder_ / "config");
+    const fs::path script = folder_ / "tel-recorder.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << received().string()
+                          << "\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    std::ofstream(folder_ / "data" / "applications" / "corvane-tel-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Tel recorder\nNoDisplay=true\n"
+        << "Exec=" << script.string() << " %u\nMimeType=x-scheme-handler/tel;\n";
+    std::ofstream(folder_ / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/tel=corvane-tel-recorder.desktop\n";
+  }
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"XDG_DATA_HOME", (folder_ / "data").string()},
+            {"XDG_CONFIG_HOME", (folder_ / "config").string()}};
+  }
+  fs::path received() const { return folder_ / "received"; }
+  // The addresses handed over so far, one a line.
+  std::string addresses() const { return readText(received()); }
+
+ private:
+  fs::path folder_;
+};
+
+// On a desktop nothing but the engine stands between a page and a call: a
+// page's script alone gets the engine's question, and only "确定" hands the
+// call over; a call made within a second of a real click in the page goes
+// without asking. The alert is 270 x 150 in the middle of the 320 x 480
+// window, "取消" on the left and "确定" on the right of its bottom row.
+TEST_F(RealInputE2eTest, ACallWithoutTheUsersClickIsAskedFirst) {
+  constexpr int kButtonRowY = 293;
+  constexpr int kCancelX = 92;
+  constexpr int kOkX = 227;
+  constexpr auto kAlertShown = 700ms;
+  TelRecorder tel(folder / "tel");
+  fs::create_directories(widget);
+  std::ofstream(widget / "config.xml")
+      << "<widget appId=\"30003004\" version=\"1.0.0\"><content src=\"index.html\"/></widget>";
+  std::ofstream(widget / "index.html")
+      << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+         "<body style='margin:0;height:100vh;background:#fff'><script>"
+         "function dial(number) { zodCall.dial(number); console.log('input-e2e: asked ' + number); "
+         "}"
+         "document.addEventListener('click', function () {"
+         "  dial('1002');"
+         "  setTimeout(function () { dial('1003'); }, 1600);"
+         "});"
+         "window.zodOnload = function () {"
+         "  setTimeout(function () { dial('1001'); }, 4000);"
+         "  console.log('"
+      << kReady << "'); };</script></body></html>";
+  auto environment = tel.environment();
+  environment.emplace_back("CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE);
+  engine = std::make_unique<BackgroundProgram>(
+      std::vector<std::string>{CORVANE_ENGINE_BINARY, "run", widget.string(), "--home",
+                               home.string(), "--quit-after", "120"},
+      environment, folder.path());
+  ASSERT_TRUE(engine->started() && engine->waitForOutput(kReady, kStartLimit)) << describe();
+  window = RealInput::findWindow("Corvane", kReactionLimit);
+  ASSERT_TRUE(window) << describe();
+
+  // The page alone: asked, and "取消" calls nobody.
+  ASSERT_TRUE(pageSaw("asked 1001")) << describe();
+  std::this_thread::sleep_for(kAlertShown);
+  ASSERT_TRUE(window->click(kCancelX, kButtonRowY));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(tel.addresses(), "");
+
+  // A real click: handed over at once.
+  ASSERT_TRUE(window->click(160, 60));
+  ASSERT_TRUE(pageSaw("asked 1002")) << describe();
+  for (int i = 0; i < 100 && tel.addresses().empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(tel.addresses(), "tel://1002\n") << describe();
+
+  // The page again, well over a second after the click: asked; "确定" calls.
+  ASSERT_TRUE(pageSaw("asked 1003")) << describe();
+  std::this_thread::sleep_for(kAlertShown);
+  EXPECT_EQ(tel.addresses(), "tel://1002\n") << "handed over before the answer";
+  ASSERT_TRUE(window->click(kOkX, kButtonRowY));
+  for (int i = 0; i < 100 && tel.addresses() == "tel://1002\n"; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(tel.addresses(), "tel://1002\ntel://1003\n") << describe();
+}
+
 }  // namespace
 }  // namespace corvane::e2e

@@ -27,7 +27,7 @@ TEST(DeviceQueries, DefaultProfileIsASmallPhone) {
 }
 
 TEST(DeviceQueries, AnswersFromTheProfile) {
-  const DeviceProfile set{"iPad3,1", "10.3.1", 768, 1024, 20, DeviceIdiom::Tablet, "id-1"};
+  const DeviceProfile set{"iPad3,1", "10.3.1", 768, 1024, 20, DeviceIdiom::Tablet, "id-1", ""};
   EXPECT_EQ(BUtility::platform(set), "iPad3,1");
   EXPECT_EQ(BUtility::getDeviceVer(set), "iPad3,1");
   EXPECT_EQ(BUtility::getScreenWidth(set), 768);
@@ -45,12 +45,12 @@ TEST(DeviceQueries, TabletAndSimulatorDetection) {
     bool simulator;
   };
   const Case cases[] = {
-      {{"iPhone5,1", "7.0", 320, 568, 20, DeviceIdiom::Phone, ""}, false, false},
-      {{"Linux", "7.0", 1024, 768, 20, DeviceIdiom::Tablet, ""}, true, false},
-      {{"Linux", "7.0", 768, 1024, 20, DeviceIdiom::Phone, ""}, true, false},
-      {{"iPad2,5", "7.0", 320, 480, 20, DeviceIdiom::Phone, ""}, true, false},
-      {{"iPhone Simulator", "7.0", 320, 480, 20, DeviceIdiom::Phone, ""}, false, true},
-      {{"iPad Simulator", "7.0", 768, 1024, 20, DeviceIdiom::Tablet, ""}, true, true},
+      {{"iPhone5,1", "7.0", 320, 568, 20, DeviceIdiom::Phone, "", ""}, false, false},
+      {{"Linux", "7.0", 1024, 768, 20, DeviceIdiom::Tablet, "", ""}, true, false},
+      {{"Linux", "7.0", 768, 1024, 20, DeviceIdiom::Phone, "", ""}, true, false},
+      {{"iPad2,5", "7.0", 320, 480, 20, DeviceIdiom::Phone, "", ""}, true, false},
+      {{"iPhone Simulator", "7.0", 320, 480, 20, DeviceIdiom::Phone, "", ""}, false, true},
+      {{"iPad Simulator", "7.0", 768, 1024, 20, DeviceIdiom::Tablet, "", ""}, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile.model + " " + std::to_string(c.profile.screenWidth));

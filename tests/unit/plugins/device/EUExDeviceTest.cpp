@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/device/DeviceFacts.h"
 #include "support/PluginHarness.h"
 #include "support/ScriptStringDecoder.h"
 
@@ -75,8 +76,19 @@ TEST_F(EUExDeviceTest, MachineFacts) {
   ASSERT_EQ(::uname(&names), 0);
   EXPECT_EQ(info("1"), nlohmann::json({{"os", names.release}}));
 
+  // The identifier is the page's widget's own, made from the home's secret;
+  // neither the secret nor the application's identifier shows through.
+  harness.platform.profile.identifierSecret = "home-secret";
   harness.platform.profile.deviceIdentifier = "per-install-id";
-  EXPECT_EQ(info("10"), nlohmann::json({{"imei", "per-install-id"}}));
+  const nlohmann::json imei = info("10");
+  ASSERT_TRUE(imei.contains("imei")) << imei;
+  const std::string mine = imei["imei"];
+  EXPECT_EQ(mine.size(), 64u);
+  EXPECT_EQ(mine, device::widgetDeviceIdentifier("home-secret",
+                                                 harness.view->widgetAppId().value_or("")));
+  EXPECT_EQ(mine.find("home-secret"), std::string::npos);
+  EXPECT_NE(mine, "per-install-id");
+  EXPECT_EQ(info("10"), imei);
 
   EXPECT_EQ(info("11"), nlohmann::json({{"deviceToken", ""}}));
   harness.platform.settingsStore.set("deviceToken", "tok'en");
@@ -93,6 +105,20 @@ TEST_F(EUExDeviceTest, MachineFacts) {
   const std::uint64_t slack = 64ull << 20;
   EXPECT_GE(reported + slack, std::min(before, after));
   EXPECT_LE(reported, std::max(before, after) + slack);
+}
+
+// Two widgets of one home, or one widget in two homes, cannot be linked
+// through the identifier; one widget in one home always gets the same.
+TEST(WidgetDeviceIdentifier, DiffersPerHomeAndPerWidget) {
+  const std::string base = device::widgetDeviceIdentifier("home-a", "11111111");
+  EXPECT_EQ(device::widgetDeviceIdentifier("home-a", "11111111"), base);
+  const std::vector<std::pair<std::string, std::string>> others = {
+      {"home-b", "11111111"}, {"home-a", "11111112"}, {"home-a", ""},
+      {"home-a11111111", ""}, {"", "home-a11111111"},
+  };
+  for (const auto& [secret, appId] : others) {
+    EXPECT_NE(device::widgetDeviceIdentifier(secret, appId), base) << secret << " / " << appId;
+  }
 }
 
 TEST_F(EUExDeviceTest, NetworkFactsFollowTheLink) {

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/LocalTime.h"
 #include "plugins/call/EUExCall.h"
 #include "plugins/email/EUExEmail.h"
+#include "plugins/handoff/SystemHandoff.h"
 #include "plugins/sms/EUExSMS.h"
 #include "support/PluginHarness.h"
 
@@ -29,8 +31,12 @@ class HandoffPluginsTest : public ::testing::Test {
   }
 
   // Lines a command evaluated besides the take of the queue, and those of
-  // the answers that followed on the loop.
+  // the answers that followed on the loop. Unless a test says otherwise the
+  // user has just tapped the page, as when a page's button starts these.
   Strings call(const std::string& object, const std::string& method, const Strings& args) {
+    if (userJustActed) {
+      harness.web().userInputAtMs = harness.platform.loop.nowMs();
+    }
     Strings lines = harness.call(object, method, args);
     lines.erase(lines.begin());
     harness.platform.loop.runPending();
@@ -43,6 +49,7 @@ class HandoffPluginsTest : public ::testing::Test {
   Strings& opened() { return harness.platform.openedExternally; }
 
   PluginHarness harness;
+  bool userJustActed = true;
 };
 
 TEST_F(HandoffPluginsTest, CallAsksFirstAndCallsOnlyOnYes) {
@@ -68,7 +75,72 @@ TEST_F(HandoffPluginsTest, AnswerAfterThePluginIsGoneCallsNobody) {
   EXPECT_TRUE(opened().empty());
 }
 
-TEST_F(HandoffPluginsTest, DialAndFacetimeHandOverAtOnce) {
+// No system prompt stands between a page and a call, a message or a mail on
+// a desktop: without a user's input in the page within the last second, the
+// engine asks first, and only "确定" hands over.
+TEST_F(HandoffPluginsTest, HandOffsWithoutARecentInputAskFirst) {
+  userJustActed = false;
+  auto& alerts = harness.platform.alertBox;
+  struct Case {
+    std::string object;
+    std::string method;
+    Strings args;
+    std::string question;
+    std::string uri;
+  };
+  const std::vector<Case> cases = {
+      {"zodCall", "dial", {"10086"}, "应用程序需要拨打电话,是否确定拨号?", "tel://10086"},
+      {"zodCall", "facetime", {"a@b.c"}, "应用程序需要拨打电话,是否确定拨号?", "facetime://a@b.c"},
+      {"zodSMS", "open", {"10086", "hi"}, "应用程序需要发送短信,是否确定?", "sms:10086?body=hi"},
+      {"zodSMS", "send", {"10086", "hi"}, "应用程序需要发送短信,是否确定?", "sms:10086?body=hi"},
+      {"zodEmail",
+       "open",
+       {"a@b.com", "s", "", ""},
+       "应用程序需要发送邮件,是否确定?",
+       "mailto:a@b.com?subject=s"},
+  };
+  // Never touched, and touched a little over a second ago.
+  for (const std::optional<std::int64_t> lastInput :
+       {std::optional<std::int64_t>(), std::optional<std::int64_t>(-1001)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.object + "." + c.method);
+      harness.web().userInputAtMs =
+          lastInput ? std::optional(harness.platform.loop.nowMs() + *lastInput) : std::nullopt;
+      opened().clear();
+      alerts.current.reset();
+      EXPECT_TRUE(call(c.object, c.method, c.args).empty());
+      ASSERT_TRUE(alerts.current.has_value());
+      EXPECT_EQ(alerts.current->title, "提示");
+      EXPECT_EQ(alerts.current->message, c.question);
+      EXPECT_EQ(alerts.current->buttons, (Strings{"取消", "确定"}));
+      EXPECT_TRUE(opened().empty()) << "nothing before the answer";
+      alerts.choose(0);
+      harness.platform.loop.runPending();
+      EXPECT_TRUE(opened().empty()) << "nothing after 取消";
+
+      call(c.object, c.method, c.args);
+      alerts.choose(1);
+      harness.platform.loop.runPending();
+      EXPECT_EQ(opened(), Strings{c.uri});
+    }
+  }
+}
+
+// An input a second ago still counts; the question comes only after that.
+TEST_F(HandoffPluginsTest, AnInputWithinASecondHandsOverWithoutAsking) {
+  userJustActed = false;
+  harness.web().userInputAtMs = harness.platform.loop.nowMs();
+  harness.platform.loop.advance(std::chrono::milliseconds(handoff::kRecentInputMs));
+  call("zodCall", "dial", {"10086"});
+  EXPECT_FALSE(harness.platform.alertBox.current.has_value());
+  EXPECT_EQ(opened(), Strings{"tel://10086"});
+  harness.platform.loop.advance(std::chrono::milliseconds(1));
+  call("zodCall", "dial", {"10087"});
+  EXPECT_TRUE(harness.platform.alertBox.current.has_value());
+  EXPECT_EQ(opened(), Strings{"tel://10086"});
+}
+
+TEST_F(HandoffPluginsTest, DialAndFacetimeHandOverAfterARecentInput) {
   call("zodCall", "dial", {"10086"});
   EXPECT_FALSE(harness.platform.alertBox.current.has_value());
   // Characters that would end the number's part of the address are escaped.

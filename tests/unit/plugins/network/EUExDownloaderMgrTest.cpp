@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "support/GlibLoop.h"
 #include "support/PluginHarness.h"
@@ -299,6 +301,111 @@ TEST_F(EUExDownloaderMgrTest, UnknownDownloadersAreReportedAsBadArguments) {
                 "console.warn('corvane: zodDownloaderMgr.closeDownloader: no downloader was "
                 "created under the opId \\\"9\\\"');",
                 "if(zodCorvane.cbError!=null){zodCorvane.cbError(0,1070301,'参数错误');}"}));
+}
+
+// Downloads beyond the limit wait for their turn instead of failing: the
+// server never sees more at once, and every one of them completes.
+TEST_F(EUExDownloaderMgrTest, DownloadsBeyondTheLimitWaitTheirTurn) {
+  std::atomic<int> active{0};
+  std::atomic<int> most{0};
+  server.on("/file", [&](const testing::HttpExchange&) {
+    const int now = ++active;
+    most = std::max(most.load(), now);
+    std::this_thread::sleep_for(200ms);
+    --active;
+    return ScriptedReply(200, "data");
+  });
+  const int limit = static_cast<int>(EUExDownloaderMgr::kMaxRunning);
+  const int count = limit + 6;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    const std::string opId = std::to_string(i);
+    call("createDownloader", {opId});
+    for (const std::string& line :
+         call("download", {opId, server.url("/file"), "wgt://saved/" + opId + ".bin", "0"})) {
+      lines.push_back(line);
+    }
+  }
+  ASSERT_EQ(lines.size(), 1u) << "one warning, when the first download has to wait";
+  EXPECT_TRUE(lines[0].starts_with("console.warn('corvane: zodDownloaderMgr runs at most " +
+                                   std::to_string(limit) + " downloads"))
+      << lines[0];
+  int finished = 0;
+  ASSERT_TRUE(runGlibUntil([&] {
+    // The next download starts from the engine's run loop.
+    harness.platform.loop.runPending();
+    for (const std::string& line : harness.takeEvaluated()) {
+      finished += line.ends_with(",100,1)}") ? 1 : 0;
+    }
+    return finished == count;
+  }));
+  EXPECT_LE(most.load(), limit);
+  for (int i = 1; i <= count; ++i) {
+    EXPECT_EQ(contentsOf(harness.widgetDataFolder() / "saved" / (std::to_string(i) + ".bin")),
+              "data");
+  }
+}
+
+// A closed download makes room at once, and a closed waiting one never
+// starts.
+TEST_F(EUExDownloaderMgrTest, ClosingFreesARunningOrWaitingDownload) {
+  ScriptedReply stalled(200, patternBytes(100000));
+  stalled.stallAfter = 1000;
+  server.serve("/stall", stalled);
+  server.serve("/quick", ScriptedReply(200, "quick"));
+  const int limit = static_cast<int>(EUExDownloaderMgr::kMaxRunning);
+  for (int i = 1; i <= limit; ++i) {
+    call("createDownloader", {std::to_string(i)});
+    call("download",
+         {std::to_string(i), server.url("/stall"), "wgt://s/" + std::to_string(i), "0"});
+  }
+  call("createDownloader", {"100"});
+  call("download", {"100", server.url("/quick"), "wgt://never.bin", "0"});
+  call("createDownloader", {"101"});
+  call("download", {"101", server.url("/quick"), "wgt://quick.bin", "0"});
+  call("closeDownloader", {"100"});
+  harness.takeEvaluated();
+  runGlibFor(300ms);
+  EXPECT_FALSE(fs::exists(harness.widgetDataFolder() / "quick.bin"));
+
+  call("closeDownloader", {"1"});
+  ASSERT_TRUE(runGlibUntil([&] {
+    for (const std::string& line : harness.takeEvaluated()) {
+      if (line.ends_with(",100,1)}")) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  EXPECT_EQ(contentsOf(harness.widgetDataFolder() / "quick.bin"), "quick");
+  EXPECT_FALSE(fs::exists(harness.widgetDataFolder() / "never.bin"));
+}
+
+// A running download keeps the bytes received in its record as it goes,
+// so an engine killed mid-way still knows how far it came.
+TEST_F(EUExDownloaderMgrTest, ARunningDownloadRecordsItsProgress) {
+  ScriptedReply reply(200, patternBytes(1024 * 1024));
+  reply.stallAfter = 300000;
+  server.serve("/file", reply);
+  call("createDownloader", {"1"});
+  call("download", {"1", server.url("/file"), "wgt://saved/file.bin", "1"});
+  ASSERT_TRUE(reachedStall());
+  auto record = info("/file");
+  ASSERT_TRUE(record);
+  const std::string first = record->at("currentSize");
+  ASSERT_FALSE(first.empty());
+  EXPECT_GT(std::stoll(first), 0);
+  EXPECT_LE(std::stoll(first), 300000);
+  EXPECT_EQ(record->at("lastTime").get<std::string>().size(), 19u);
+
+  // A completed download forgets the progress it noted on the way.
+  server.serve("/whole", ScriptedReply(200, "whole"));
+  call("createDownloader", {"2"});
+  call("download", {"2", server.url("/whole"), "wgt://saved/whole.bin", "0"});
+  eventsUntilEnd();
+  record = info("/whole");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->at("currentSize"), "");
 }
 
 }  // namespace

@@ -296,5 +296,39 @@ TEST_F(EUExXmlHttpMgrTest, PostDataForAGetOrAnUnknownRequestIsIgnored) {
   EXPECT_EQ(server.exchanges().size(), 1u);
 }
 
+// A page keeps at most the limit of requests in flight; one more fails as
+// an unanswered request does, with one warning to the author, and a request
+// goes out again once earlier ones have ended.
+TEST_F(EUExXmlHttpMgrTest, APageHasAtMostTheLimitOfRequestsInFlight) {
+  ScriptedReply late(200, "late");
+  late.delay = 300ms;
+  server.serve("/slow", late);
+  const int limit = static_cast<int>(EUExXmlHttpMgr::kMaxInFlight);
+  for (int i = 1; i <= limit; ++i) {
+    call("open", {std::to_string(i), "GET", server.url("/slow"), ""});
+    ASSERT_TRUE(call("send", {std::to_string(i)}).empty());
+  }
+  const std::string over = std::to_string(limit + 1);
+  call("open", {over, "GET", server.url("/slow"), ""});
+  const auto refused = call("send", {over});
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_TRUE(refused[0].starts_with("console.warn('corvane: zodXmlHttpMgr keeps at most " +
+                                     std::to_string(limit) + " requests"))
+      << refused[0];
+  EXPECT_EQ(refused[1], onData(limit + 1, -1, ""));
+  // Forgotten: the opId is free again, and a second refusal does not warn.
+  call("open", {over, "GET", server.url("/slow"), ""});
+  EXPECT_EQ(call("send", {over}), std::vector<std::string>{onData(limit + 1, -1, "")});
+
+  int answered = 0;
+  ASSERT_TRUE(runGlibUntil([&] {
+    for (const std::string& line : harness.takeEvaluated()) {
+      answered += line.ends_with(",1,'late')}") ? 1 : 0;
+    }
+    return answered == limit;
+  }));
+  EXPECT_EQ(get(over, "/slow").back(), onData(limit + 1, 1, "late"));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -316,5 +316,28 @@ TEST_F(EUExSocketMgrTest, CleanClosesEverySocketWithoutEvents) {
             std::vector<std::string>{answerLine("cbCreateTCPSocket", 1, 0)});
 }
 
+// One page cannot take every descriptor of the process: past the limit a
+// socket is refused as a duplicate is, and the author learns why once.
+TEST_F(EUExSocketMgrTest, APageHoldsAtMostTheSocketLimit) {
+  const int limit = static_cast<int>(EUExSocketMgr::kMaxSockets);
+  for (int i = 1; i <= limit; ++i) {
+    ASSERT_EQ(call("createTCPSocket", {std::to_string(i)}),
+              std::vector<std::string>{answerLine("cbCreateTCPSocket", i, 0)});
+  }
+  const auto refused = call("createUDPSocket", {std::to_string(limit + 1), "0"});
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_TRUE(refused[0].starts_with("console.warn('corvane: zodSocketMgr gives a page at most " +
+                                     std::to_string(limit) + " sockets"))
+      << refused[0];
+  EXPECT_EQ(refused[1], answerLine("cbCreateUDPSocket", limit + 1, 1));
+  EXPECT_EQ(call("createTCPSocket", {std::to_string(limit + 2)}),
+            std::vector<std::string>{answerLine("cbCreateTCPSocket", limit + 2, 1)});
+
+  // A closed socket makes room for one more.
+  call("closeSocket", {"1"});
+  EXPECT_EQ(call("createTCPSocket", {std::to_string(limit + 2)}),
+            std::vector<std::string>{answerLine("cbCreateTCPSocket", limit + 2, 0)});
+}
+
 }  // namespace
 }  // namespace corvane

@@ -153,4 +153,32 @@ TEST_F(StripsAndPopoversTest, APopoverCannotOpenAPopover) {
 }
 
 }  // namespace
+// The popovers of all a widget's windows count together against the limit.
+TEST_F(StripsAndPopoversTest, AWidgetHasAtMostTheLimitOfPopovers) {
+  const size_t limit = EUExWindow::kMaxPopovers;
+  VAzazuzoWindow& a = openAndLoad(rootView(), "a");
+  for (size_t i = 0; i < limit; ++i) {
+    VAzazuzoView& from = i % 2 == 0 ? rootView() : *a.meBrwView;
+    call(from, "openPopover", {"p" + std::to_string(i), "1", "", "<p>x</p>"});
+  }
+  ASSERT_EQ(rootContainer().popoverCount(), limit);
+  taken(*a.meBrwView);
+  call(*a.meBrwView, "openPopover", {"over", "1", "", "<p>x</p>"});
+  call(*a.meBrwView, "openPopover", {"over2", "1", "", "<p>x</p>"});
+  EXPECT_EQ(a.popBrwViewForKey("over"), nullptr);
+  EXPECT_EQ(rootContainer().popoverCount(), limit);
+  const auto lines = taken(*a.meBrwView);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(
+      lines[0].starts_with("console.warn('corvane: zodWindow.openPopover: a widget has at most " +
+                           std::to_string(limit) + " popovers"))
+      << lines[0];
+  // A popover of the same name loads again; a closed one makes room.
+  call(*a.meBrwView, "openPopover", {"p1", "1", "", "<p>y</p>"});
+  EXPECT_TRUE(taken(*a.meBrwView).empty());
+  call(rootView(), "closePopover", {"p0"});
+  call(*a.meBrwView, "openPopover", {"over", "1", "", "<p>x</p>"});
+  EXPECT_NE(a.popBrwViewForKey("over"), nullptr);
+}
+
 }  // namespace corvane::testing

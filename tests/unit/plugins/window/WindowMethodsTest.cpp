@@ -236,4 +236,38 @@ TEST_F(WindowMethodsTest, AHiddenWindowIsNeitherShownNorLinked) {
 }
 
 }  // namespace
+// A widget has at most the limit of windows, its root included; one more is
+// not opened and the page is warned once. A closed window makes room again.
+TEST_F(WindowMethodsTest, AWidgetHasAtMostTheLimitOfWindows) {
+  const size_t limit = EUExWindow::kMaxWindows;
+  for (size_t i = 1; i < limit; ++i) {
+    call(rootView(), "open", {"w" + std::to_string(i), "0", ""});
+  }
+  ASSERT_EQ(rootContainer().windowCount(), limit);
+  taken(rootView());
+  call(rootView(), "open", {"over", "0", ""});
+  call(rootView(), "open", {"over2", "0", "over2.html"});
+  EXPECT_EQ(rootContainer().brwWndForKey("over"), nullptr);
+  EXPECT_EQ(rootContainer().brwWndForKey("over2"), nullptr);
+  EXPECT_EQ(rootContainer().windowCount(), limit);
+  const auto lines = taken(rootView());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("console.warn('corvane: zodWindow.open: a widget has at most " +
+                                   std::to_string(limit) + " windows"))
+      << lines[0];
+  // An existing window may still be opened again.
+  call(rootView(), "open", {"w1", "0", ""});
+  for (const std::string& line : taken(rootView())) {
+    EXPECT_FALSE(line.starts_with("console.warn(")) << line;
+  }
+  EXPECT_EQ(rootContainer().aboveWindow(), rootContainer().brwWndForKey("w1"));
+
+  VAzazuzoWindow* last = rootContainer().brwWndForKey("w" + std::to_string(limit - 1));
+  ASSERT_NE(last, nullptr);
+  call(*last->meBrwView, "close", {"0", "0"});
+  platform.loop.advance(std::chrono::seconds(1));
+  call(rootView(), "open", {"over", "0", ""});
+  EXPECT_NE(rootContainer().brwWndForKey("over"), nullptr);
+}
+
 }  // namespace corvane::testing
