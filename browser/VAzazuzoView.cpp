@@ -1,6 +1,7 @@
 #include "browser/VAzazuzoView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/BUtility.h"
 #include "base/DebugLog.h"
@@ -202,6 +203,10 @@ void VAzazuzoView::notifyPageFinish() {
     case kViewMain:
       loadZODScript();
       evaluateScript("window.zodOnload(0)");
+      if (std::exchange(startPage_, false) && meBrwCtrler != nullptr &&
+          meBrwCtrler->onStartPageLoaded) {
+        meBrwCtrler->onStartPageLoaded();
+      }
       if (meBrwWnd != nullptr && (meBrwWnd->mFlag & kWndFlagWaitPreOpen) != 0) {
         if (onPageFinished) {
           onPageFinished(*this);
@@ -290,6 +295,10 @@ void VAzazuzoView::finishAdvertisement() {
 void VAzazuzoView::notifyPageError(const std::string& failingUrl, const std::string& message) {
   if (services_.pageLoadFailed) {
     services_.pageLoadFailed(failingUrl, message);
+  }
+  if (std::exchange(startPage_, false) && meBrwCtrler != nullptr &&
+      meBrwCtrler->onStartPageFailed) {
+    meBrwCtrler->onStartPageFailed(failingUrl, message);
   }
   if (mType != kViewMain) {
     systemLog("page of role " + std::to_string(mType) + " failed: " + failingUrl + " " + message);

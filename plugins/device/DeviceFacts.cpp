@@ -23,7 +23,7 @@ std::string flag(bool on) {
 }
 
 bool hasCamera(const platform::DeviceProfile& profile) {
-  const std::string model = BUtility::platform(profile);
+  const std::string model = BUtility::platform(profile.model);
   for (const char* without : kModelsWithoutCamera) {
     if (model == without) {
       return false;
@@ -40,7 +40,7 @@ std::string deviceType(const platform::DeviceProfile& profile) {
 }
 
 std::string connectStatus(const platform::Reachability& reachability) {
-  if (!BUtility::isConnected(reachability)) {
+  if (!BUtility::isConnected(reachability.isConnected())) {
     return "-1";
   }
   switch (reachability.path()) {
@@ -104,7 +104,7 @@ std::optional<DeviceFact> deviceFact(int id, platform::Platform& platform,
     case 9:
       return DeviceFact{"touch", "1"};
     case 10:
-      return DeviceFact{"imei", BUtility::getDeviceIdentifyNo(profile)};
+      return DeviceFact{"imei", BUtility::getDeviceIdentifyNo(profile.deviceIdentifier)};
     case 11:
       return DeviceFact{"deviceToken", platform.settings().get("deviceToken").value_or("")};
     case 12:
