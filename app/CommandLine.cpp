@@ -11,10 +11,15 @@ const char* commandLineUsage() {
          "                   [--screenshot FILE] [--inspect] [--watch] [--dev]\n"
          "       corvane test-widget WIDGET_DIR [--junit FILE] [--timeout SECONDS] [--home DIR]\n"
          "                                        run the widget's test pages (tests/*.html)\n"
-         "       corvane push JSON [--home DIR]   deliver a push notification to the running "
+         "       corvane push JSON [--widget DIR] [--home DIR]\n"
+         "                                        deliver a push notification to the running "
          "engine\n"
-         "       corvane open URL [--home DIR]    open an address in the running engine\n"
-         "       corvane rotate [--home DIR]      turn the running engine's window a quarter\n";
+         "       corvane open URL [--widget DIR] [--home DIR]\n"
+         "                                        open an address in the running engine\n"
+         "       corvane rotate [--widget DIR] [--home DIR]\n"
+         "                                        turn the running engine's window a quarter\n"
+         "  Without --home a widget's home is $XDG_DATA_HOME/<its app id>; a message reaches\n"
+         "  the engine of the widget that --widget names (default: the sample widget).\n";
 }
 
 namespace {
@@ -152,6 +157,16 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
       options.watch = true;
     } else if (a == "--dev") {
       options.dev = true;
+    } else if (a == "--widget") {
+      // The widget a message is for; for run and test-widget the same as
+      // the argument.
+      if (i + 1 >= args.size()) {
+        return CommandLineError{a + " needs a value"};
+      }
+      if (options.widgetDir) {
+        return CommandLineError{"only one widget folder can be given ('" + args[i + 1] + "')"};
+      }
+      options.widgetDir = args[++i];
     } else if (a == "--home" || a == "--screenshot" || a == "--quit-after" || a == "--push" ||
                a == "--open" || a == "--junit" || a == "--timeout") {
       if (i + 1 >= args.size()) {

@@ -254,7 +254,7 @@ void CorvaneDelegate::parseURL(const std::string& url) {
 
 bool CorvaneDelegate::isSingleTask() const {
   const auto& profile = platform_.deviceProfile();
-  const double version = BUtility::getSystemVersion(profile);
+  const double version = BUtility::getSystemVersion(profile.systemVersion);
   return version < 4.0 || profile.model.find("iPod1,1") != std::string::npos ||
          profile.model.find("iPod2,1") != std::string::npos;
 }

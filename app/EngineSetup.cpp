@@ -11,19 +11,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/HomeFolders.h"
 #include "base/AtomicFile.h"
 
 namespace corvane {
 
 namespace fs = std::filesystem;
-
-fs::path defaultHomeFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
-    return fs::path(data) / "corvane";
-  }
-  const char* home = std::getenv("HOME");
-  return fs::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "corvane";
-}
 
 std::string applicationIdForHome(const fs::path& home) {
   // Application ids allow letters, digits and dots between elements.
@@ -103,7 +96,8 @@ std::uint64_t limitMbOf(const nlohmann::json& infoValue, const char* environment
 
 }  // namespace
 
-std::optional<SetupError> checkRunOptions(const RunOptions& options) {
+std::variant<RunFolders, SetupError> checkRunOptions(const RunOptions& options,
+                                                     const fs::path& builtBundle) {
   std::error_code ec;
   if (options.widgetDir) {
     if (!fs::is_directory(*options.widgetDir, ec)) {
@@ -113,9 +107,13 @@ std::optional<SetupError> checkRunOptions(const RunOptions& options) {
       return SetupError{"the folder " + *options.widgetDir + " has no config.xml"};
     }
   }
-  const fs::path home =
-      fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
-  return prepareHome(home);
+  auto folders = runFolders(options, builtBundle);
+  if (const auto* found = std::get_if<RunFolders>(&folders)) {
+    if (auto error = prepareHome(found->home)) {
+      return *error;
+    }
+  }
+  return folders;
 }
 
 std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
@@ -125,14 +123,15 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
     return SetupError{"the engine's bundle is missing at " + builtBundle.string() +
                       " (build the engine first)"};
   }
-  if (auto error = checkRunOptions(options)) {
+  auto folders = checkRunOptions(options, builtBundle);
+  if (auto* error = std::get_if<SetupError>(&folders)) {
     return *error;
   }
-  const fs::path widgetDir =
-      options.widgetDir ? fs::absolute(*options.widgetDir, ec) : builtBundle / "widget";
+  const fs::path widgetDir = mainWidgetFolder(options, builtBundle);
 
   EngineSetup setup;
-  setup.home = fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  setup.home = std::get<RunFolders>(folders).home;
+  setup.cache = std::get<RunFolders>(folders).cache;
   setup.applicationId = applicationIdForHome(setup.home);
   // The folder name ends in ".app": the file manager reports bundle paths
   // relative to it.

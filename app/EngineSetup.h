@@ -15,6 +15,7 @@ namespace corvane {
 // The folders and build settings one run of the engine uses.
 struct EngineSetup {
   std::filesystem::path home;    // "Documents", "tmp", "Library"
+  std::filesystem::path cache;   // caches the engine may lose (WebKit's)
   std::filesystem::path bundle;  // the resource folder this run reads
   std::string engineVersion;
   std::string fileKey;
@@ -30,14 +31,16 @@ struct SetupError {
   std::string message;
 };
 
-// The default home folder: $XDG_DATA_HOME/corvane, else ~/.local/share/corvane.
-std::filesystem::path defaultHomeFolder();
 // The application id for a home folder: runs with different homes are
 // different applications, so tests and users can run several at once.
 std::string applicationIdForHome(const std::filesystem::path& home);
 
-// Checks the folders the command line names, before anything starts.
-std::optional<SetupError> checkRunOptions(const RunOptions& options);
+struct RunFolders;
+
+// Checks the folders the command line names and prepares the home folder,
+// before anything starts; the folders of the run (see runFolders).
+std::variant<RunFolders, SetupError> checkRunOptions(const RunOptions& options,
+                                                     const std::filesystem::path& builtBundle);
 
 // Checks the command line's folders and prepares the run: the home folder
 // with its subfolders, and the bundle this run reads, which is the built

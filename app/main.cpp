@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/EngineSetup.h"
+#include "app/HomeFolders.h"
 #include "app/HomeLock.h"
 #include "app/program/EngineRun.h"
 #include "app/program/ProgramPlaces.h"
@@ -27,8 +28,10 @@ int main(int argc, char** argv) {
   // A widget's tests start from nothing: a home of their own, made once the
   // program runs on its display and removed afterwards, unless one is named.
   const bool needsTestHome = options.testWidget && !options.homeDir;
-  const auto optionsAreUsable = [&options] {
-    if (auto error = checkRunOptions(options)) {
+  const fs::path builtBundle = program::builtBundle(argv[0]);
+  const auto optionsAreUsable = [&options, &builtBundle] {
+    auto folders = checkRunOptions(options, builtBundle);
+    if (auto* error = std::get_if<SetupError>(&folders)) {
       std::cerr << "corvane: " << error->message << "\n";
       return false;
     }
@@ -66,9 +69,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::error_code ec;
-  const fs::path home =
-      fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
+  // A message finds its engine by the home folder, which the widget's app id
+  // names unless --home does.
+  const auto folders = runFolders(options, builtBundle);
+  if (const auto* error = std::get_if<SetupError>(&folders)) {
+    std::cerr << "corvane: " << error->message << "\n";
+    return 1;
+  }
+  const fs::path home = std::get<RunFolders>(folders).home;
   // The lock, not the session bus, keeps a second engine off a home in use:
   // without a bus every invocation would become an engine of its own.
   std::optional<HomeLock> homeLock;
@@ -98,7 +106,7 @@ int main(int argc, char** argv) {
     }
     // Only the engine that runs prepares its folders: a later invocation for
     // the same home only hands its message over.
-    auto prepared = prepareEngine(options, program::builtBundle(argv[0]));
+    auto prepared = prepareEngine(options, builtBundle);
     if (auto* error = std::get_if<SetupError>(&prepared)) {
       std::cerr << "corvane: " << error->message << "\n";
       shell.quit(1);

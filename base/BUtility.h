@@ -11,11 +11,6 @@ namespace corvane {
 
 class EUExAction;
 
-namespace platform {
-class Reachability;
-struct DeviceProfile;
-}  // namespace platform
-
 // An RGBA colour with components 0..1.
 struct RgbaColor {
   double red = 0;
@@ -27,8 +22,8 @@ struct RgbaColor {
 
 // The engine's stateless utilities. The only process-wide values are the
 // folders fixed at start-up, the development-mode flag and the file key, all
-// set before any page exists; device facts and reachability come from the
-// platform services the caller passes in.
+// set before any page exists. Device facts and reachability are values the
+// caller reads from its platform and passes in: nothing here looks up.
 class BUtility {
  public:
   BUtility() = delete;
@@ -73,16 +68,20 @@ class BUtility {
   static void writeLog(const std::string& text);
 
   // --- Device and system -----------------------------------------------------
-  static bool isConnected(const platform::Reachability& reachability);
-  static std::string platform(const platform::DeviceProfile& device);
-  static std::string getDeviceVer(const platform::DeviceProfile& device);
-  static int getScreenWidth(const platform::DeviceProfile& device);
-  static int getScreenHeight(const platform::DeviceProfile& device);
-  static std::string getScreenWAndH(const platform::DeviceProfile& device);
-  static double getSystemVersion(const platform::DeviceProfile& device);
-  static bool isSimulator(const platform::DeviceProfile& device);
-  static bool isIpad(const platform::DeviceProfile& device);
-  static std::string getDeviceIdentifyNo(const platform::DeviceProfile& device);
+  // Whether the default route is reachable without setting up a connection.
+  static bool isConnected(bool defaultRouteReachable);
+  // The hardware model identifier.
+  static std::string platform(const std::string& model);
+  static std::string getDeviceVer(const std::string& model);
+  // The application frame (the screen less the status bar), in points.
+  static int getScreenWidth(int screenWidth);
+  static int getScreenHeight(int screenHeight, int statusBarHeight);
+  // The whole screen, "width*height".
+  static std::string getScreenWAndH(int screenWidth, int screenHeight);
+  static double getSystemVersion(const std::string& systemVersion);
+  static bool isSimulator(const std::string& model);
+  static bool isIpad(bool tabletIdiom, int screenWidth, const std::string& model);
+  static std::string getDeviceIdentifyNo(const std::string& deviceIdentifier);
   static bool isValidateOrientation(int orientation);
   static bool isPhoneNumber(const std::string& text);
   static int fileisDirectoy(const std::string& path);

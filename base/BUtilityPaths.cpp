@@ -1,6 +1,5 @@
 // The process-wide folders and settings BUtility answers from.
 #include "base/BUtility.h"
-#include "platform/Reachability.h"
 
 namespace corvane {
 
@@ -63,8 +62,8 @@ std::string BUtility::tmpPath() {
   return (values().home / "tmp").string();
 }
 
-bool BUtility::isConnected(const platform::Reachability& reachability) {
-  return reachability.isConnected();
+bool BUtility::isConnected(bool defaultRouteReachable) {
+  return defaultRouteReachable;
 }
 
 std::string BUtility::stringToUrl(const std::string& text) {

@@ -1,5 +1,5 @@
-// Device, screen, memory and disk queries, answered from the device
-// profile and from /proc and statvfs.
+// Device, screen, memory and disk queries, answered from the facts the
+// caller passes in and from /proc and statvfs.
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "base/BUtility.h"
-#include "platform/DeviceProfile.h"
 
 namespace corvane {
 
@@ -25,30 +24,29 @@ constexpr double kUnknownMemory = 2147483647.0;
 
 }  // namespace
 
-std::string BUtility::platform(const platform::DeviceProfile& device) {
-  return device.model;
+std::string BUtility::platform(const std::string& model) {
+  return model;
 }
 
-std::string BUtility::getDeviceVer(const platform::DeviceProfile& device) {
-  return device.model;
+std::string BUtility::getDeviceVer(const std::string& model) {
+  return model;
 }
 
-int BUtility::getScreenWidth(const platform::DeviceProfile& device) {
-  return device.screenWidth;
+int BUtility::getScreenWidth(int screenWidth) {
+  return screenWidth;
 }
 
-int BUtility::getScreenHeight(const platform::DeviceProfile& device) {
-  // The application frame: the screen less the status bar.
-  return device.screenHeight - device.statusBarHeight;
+int BUtility::getScreenHeight(int screenHeight, int statusBarHeight) {
+  return screenHeight - statusBarHeight;
 }
 
-std::string BUtility::getScreenWAndH(const platform::DeviceProfile& device) {
-  return std::to_string(device.screenWidth) + "*" + std::to_string(device.screenHeight);
+std::string BUtility::getScreenWAndH(int screenWidth, int screenHeight) {
+  return std::to_string(screenWidth) + "*" + std::to_string(screenHeight);
 }
 
-double BUtility::getSystemVersion(const platform::DeviceProfile& device) {
+double BUtility::getSystemVersion(const std::string& systemVersion) {
   // "6.1.3" reads as 6.1; only the first three characters count.
-  const std::string head = device.systemVersion.substr(0, 3);
+  const std::string head = systemVersion.substr(0, 3);
   std::istringstream in(head);
   in.imbue(std::locale::classic());
   double version = 0;
@@ -58,18 +56,16 @@ double BUtility::getSystemVersion(const platform::DeviceProfile& device) {
   return version;
 }
 
-bool BUtility::isSimulator(const platform::DeviceProfile& device) {
-  const std::string& model = device.model;
+bool BUtility::isSimulator(const std::string& model) {
   return model == "iPhone Simulator" || model == "iPad Simulator";
 }
 
-bool BUtility::isIpad(const platform::DeviceProfile& device) {
-  return device.idiom == platform::DeviceIdiom::Tablet || getScreenWidth(device) == 768 ||
-         device.model.starts_with("iPad");
+bool BUtility::isIpad(bool tabletIdiom, int screenWidth, const std::string& model) {
+  return tabletIdiom || getScreenWidth(screenWidth) == 768 || model.starts_with("iPad");
 }
 
-std::string BUtility::getDeviceIdentifyNo(const platform::DeviceProfile& device) {
-  return device.deviceIdentifier;
+std::string BUtility::getDeviceIdentifyNo(const std::string& deviceIdentifier) {
+  return deviceIdentifier;
 }
 
 bool BUtility::isValidateOrientation(int orientation) {

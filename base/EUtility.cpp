@@ -17,8 +17,8 @@ bool EUtility::isValidateOrientation(int orientation) {
   return BUtility::isValidateOrientation(orientation);
 }
 
-bool EUtility::isIpad(const platform::DeviceProfile& device) {
-  return BUtility::isIpad(device);
+bool EUtility::isIpad(bool tabletIdiom, int screenWidth, const std::string& model) {
+  return BUtility::isIpad(tabletIdiom, screenWidth, model);
 }
 
 std::string EUtility::getResPath(const std::string& name) {
@@ -33,12 +33,12 @@ std::string EUtility::documentPath(const std::string& name) {
   return BUtility::getDocumentsPath(name);
 }
 
-int EUtility::screenWidth(const platform::DeviceProfile& device) {
-  return BUtility::getScreenWidth(device);
+int EUtility::screenWidth(int screenWidth) {
+  return BUtility::getScreenWidth(screenWidth);
 }
 
-int EUtility::screenHeight(const platform::DeviceProfile& device) {
-  return BUtility::getScreenHeight(device);
+int EUtility::screenHeight(int screenHeight, int statusBarHeight) {
+  return BUtility::getScreenHeight(screenHeight, statusBarHeight);
 }
 
 }  // namespace corvane

@@ -17,6 +17,7 @@ void VAzazuzo::start(const WidgetPtr& mainWgt) {
   }
   VAzazuzoWindow* root = widgets->meRootBrwWndContainer->meRootBrwWnd;
   if (root != nullptr && root->meBrwView) {
+    root->meBrwView->markAsStartPage();
     root->meBrwView->loadWidgetWithQuery(std::nullopt);
   }
 }

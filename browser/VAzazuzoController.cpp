@@ -63,7 +63,7 @@ VAzazuzoController::~VAzazuzoController() {
 
 std::string VAzazuzoController::startImageName() const {
   const bool tablet =
-      BUtility::getDeviceVer(services_.platform->deviceProfile()).starts_with("iPad") ||
+      BUtility::getDeviceVer(services_.platform->deviceProfile().model).starts_with("iPad") ||
       services_.platform->deviceProfile().idiom == platform::DeviceIdiom::Tablet;
   std::optional<std::string> orientation;
   if (services_.bundleInfo) {

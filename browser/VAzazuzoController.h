@@ -106,6 +106,11 @@ class VAzazuzoController {
 
   // Told once, when the splash has given way to the first page.
   std::function<void()> onStartPageShown;
+  // Told once about the main widget's start page: it loaded and its
+  // zodOnload was called, or it could not be loaded. Pages of other
+  // windows and widgets are not the start page, whatever they do.
+  std::function<void()> onStartPageLoaded;
+  std::function<void(const std::string& url, const std::string& message)> onStartPageFailed;
   // Hooks of modules that do not exist yet. Unset, nothing happens.
   // The app center: hide its start-widget loading indicator (code, app id);
   // set only while it shows that indicator.

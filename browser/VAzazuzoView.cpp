@@ -1,6 +1,7 @@
 #include "browser/VAzazuzoView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/BUtility.h"
 #include "base/DebugLog.h"
@@ -206,6 +207,10 @@ void VAzazuzoView::notifyPageFinish() {
     case kViewMain:
       loadZODScript();
       evaluateScript("window.zodOnload(0)");
+      if (std::exchange(startPage_, false) && meBrwCtrler != nullptr &&
+          meBrwCtrler->onStartPageLoaded) {
+        meBrwCtrler->onStartPageLoaded();
+      }
       if (meBrwWnd != nullptr && (meBrwWnd->mFlag & kWndFlagWaitPreOpen) != 0) {
         if (onPageFinished) {
           onPageFinished(*this);
@@ -295,6 +300,10 @@ void VAzazuzoView::notifyPageError(const std::string& failingUrl, const std::str
   lastFailure_ = failingUrl + (message.empty() ? "" : ": " + message);
   if (services_.pageLoadFailed) {
     services_.pageLoadFailed(failingUrl, message);
+  }
+  if (std::exchange(startPage_, false) && meBrwCtrler != nullptr &&
+      meBrwCtrler->onStartPageFailed) {
+    meBrwCtrler->onStartPageFailed(failingUrl, message);
   }
   if (mType != kViewMain) {
     systemLog("page of role " + std::to_string(mType) + " failed: " + failingUrl + " " + message);

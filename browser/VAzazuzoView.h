@@ -88,6 +88,10 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   // window came back to the front); others hear nothing.
   void remindAdvertisement();
 
+  // Makes this view's next page the run's start page: whether it loads or
+  // fails is told to the controller (onStartPageLoaded, onStartPageFailed).
+  void markAsStartPage() { startPage_ = true; }
+
   // Loads the widget's start page into the root window of its container.
   void loadWidgetWithQuery(const std::optional<std::string>& query);
   VAzazuzoWidgetContainer* brwWidgetContainer() const;
@@ -181,6 +185,8 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   std::unique_ptr<EUExManager> manager_;
   bool keyboardListening_ = false;
   double keyboardMovedBy_ = 0;
+  // This view's page is the run's start page, until it loaded or failed.
+  bool startPage_ = false;
 
   // Pull-to-refresh.
   void sendBounceState(int edge, int state);

@@ -60,6 +60,15 @@ std::string configVersion(const std::string& configPath) {
   return parser.initwithReqData(configPath, "version", SpecConfigParser::ReqDataType::FilePath);
 }
 
+// The app id "config.xml" gives, as the record reads it; absent without one.
+std::optional<std::string> configAppId(const std::string& configPath) {
+  const std::optional<ConfigDict> dictionary = wgtParameters(configPath);
+  if (!dictionary) {
+    return std::nullopt;
+  }
+  return dictToWgt(*dictionary, std::nullopt)->appId;
+}
+
 // A row without a version stands for a "config.xml" without one, whose
 // version reads as empty text; treating the two as different would rebuild
 // the row (and for the main widget discard every row) at every start.
@@ -151,24 +160,9 @@ void WWidgetMgr::initMainWidget() {
   if (!rows.empty()) {
     const WidgetPtr& stored = rows.front();
     stored->openAdStatus = 0;
-    if (sameVersion(stored->ver, version) && !configDiffersFrom(*stored, configPath)) {
+    if (keepsStoredMain(*stored, configPath, version)) {
       wMainWgt_ = stored;
       return;
-    }
-    if (sameVersion(stored->ver, version) && !BUtility::isDevMode()) {
-      // The registry keeps the record of a version; an author who edits
-      // "config.xml" without raising the version must hear why the edit
-      // does not show.
-      noticeToAuthor("config.xml of the main widget changed but its version (" + version +
-                     ") did not: the stored record is used; raise the version to apply the "
-                     "change");
-      wMainWgt_ = stored;
-      return;
-    }
-    if (sameVersion(stored->ver, version)) {
-      noticeToAuthor(
-          "config.xml of the main widget changed: the stored record is made anew "
-          "(development mode)");
     }
     // A new main widget invalidates everything registered under the old one.
     registry.dropWgtTable();
@@ -267,6 +261,14 @@ WidgetPtr WWidgetMgr::wgtDataByAppId(const std::string& appId) {
   if (auto dictionary = wgtParameters(configPath)) {
     addRecordEntries(*dictionary, registry.corvaneId(), relativeFolder, kWgtTypeSub);
     WidgetPtr widget = dictToWgt(*dictionary, deviceIdentifier());
+    if (widget->appId != appId) {
+      // The folder is installed under one app id and its "config.xml" names
+      // another: storing it would rewrite that other widget's row with this
+      // folder. A widget is the app id it was installed as, or nothing.
+      BUtility::writeLog("widgets/" + appId + "/config.xml names the app id " +
+                         widget->appId.value_or(kAbsentText) + "; the widget is not started");
+      return nullptr;
+    }
     storeRecord(registry, *widget, CreateTab::No);
     anchorWidgetPaths(*widget, folders.documentsFolder, folders.urlForm);
     wgtDict_[appId] = widget;
@@ -430,6 +432,39 @@ bool WWidgetMgr::configDiffersFrom(const WWidget& stored, const std::string& con
          fresh->description != stored.description || fresh->author != stored.author ||
          fresh->email != stored.email || fresh->license != stored.license ||
          fresh->preload != stored.preload;
+}
+
+bool WWidgetMgr::keepsStoredMain(const WWidget& stored, const std::string& configPath,
+                                 const std::string& version) const {
+  // The app id is the widget's identity: a folder with another one holds
+  // another widget, whatever its version says, and never an edit of the
+  // stored record.
+  const std::optional<std::string> appId = configAppId(configPath);
+  if (appId != stored.appId) {
+    noticeToAuthor("the main widget is now " + appId.value_or(kAbsentText) + ", no longer " +
+                   stored.appId.value_or(kAbsentText) +
+                   ": its record is made anew and the records kept for the other one are dropped");
+    return false;
+  }
+  if (!sameVersion(stored.ver, version)) {
+    return false;
+  }
+  if (!configDiffersFrom(stored, configPath)) {
+    return true;
+  }
+  if (!BUtility::isDevMode()) {
+    // The registry keeps the record of a version; an author who edits
+    // "config.xml" without raising the version must hear why the edit
+    // does not show.
+    noticeToAuthor("config.xml of the main widget changed but its version (" + version +
+                   ") did not: the stored record is used; raise the version to apply the "
+                   "change");
+    return true;
+  }
+  noticeToAuthor(
+      "config.xml of the main widget changed: the stored record is made anew "
+      "(development mode)");
+  return false;
 }
 
 void WWidgetMgr::noticeToAuthor(const std::string& text) const {

@@ -103,6 +103,10 @@ class WWidgetMgr {
   WidgetFolders engineFolders() const;
   // True when what "config.xml" says no longer matches the stored record.
   bool configDiffersFrom(const WWidget& stored, const std::string& configPath) const;
+  // Whether the stored main widget record still stands for the bundle's
+  // "config.xml" (same app id and version), telling the author why not.
+  bool keepsStoredMain(const WWidget& stored, const std::string& configPath,
+                       const std::string& version) const;
   // Tells the widget's author something on the terminal and in the engine log.
   void noticeToAuthor(const std::string& text) const;
 

@@ -11,7 +11,8 @@ WidgetFolders WidgetFolders::fromEngine(const platform::DeviceProfile& device) {
   return WidgetFolders{
       .resourceFolder = BUtility::getResPath(""),
       .documentsFolder = BUtility::getDocumentsPath(""),
-      .urlForm = BUtility::isSimulator(device) ? LocalUrlForm::PlainPath : LocalUrlForm::FileUrl,
+      .urlForm =
+          BUtility::isSimulator(device.model) ? LocalUrlForm::PlainPath : LocalUrlForm::FileUrl,
   };
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/AuthorPaths.h"
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
 #include "app/EngineSetup.h"
@@ -80,10 +81,12 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   platformOptions.applicationId = setup.applicationId;
   platformOptions.windowTitle = "Corvane";
   platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
+  platformOptions.webCacheDirectory = setup.cache / "WebKit";
   platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
   platform_ = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   platform_->setInspectorEnabled(options.inspect);
   const fs::path widgetFolder = authorWidgetFolder(options, setup);
+  authorPaths_ = std::make_unique<AuthorPaths>(setup.bundle / "widget", widgetFolder);
   startProblems_ =
       std::make_unique<StartProblems>(widgetFolder,
                                       setup.devMode == "YES" ? StartProblems::Window::ShowsProblems
@@ -136,6 +139,11 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   }
   if (auto* controller = delegate_->meBrwCtrler()) {
     controller->onStartPageShown = [this] { startPageShown(); };
+    controller->onStartPageLoaded = [this] { startPage_.loaded(); };
+    controller->onStartPageFailed = [this](const std::string& url, const std::string& message) {
+      startPage_.failed();
+      startProblems_->startPageFailed(url, message);
+    };
   }
   return 0;
 }
@@ -144,7 +152,9 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
 // errors, the page's uncaught ones included, to standard error with their
 // level.
 void EngineRun::wireConsole() {
-  delegate_->services().consoleSink = [this](const platform::ConsoleMessage& message) {
+  delegate_->services().consoleSink = [this](const platform::ConsoleMessage& pageMessage) {
+    platform::ConsoleMessage message = pageMessage;
+    message.text = authorPaths_->authorText(message.text);
     if (testRun_ && testRun_->consoleMessage(message)) {
       return;
     }
@@ -164,12 +174,11 @@ void EngineRun::wireConsole() {
 }
 
 void EngineRun::wirePageFailures() {
-  delegate_->services().pageLoadFailed = [this](const std::string& url,
+  delegate_->services().pageLoadFailed = [this](const std::string& pageUrl,
                                                 const std::string& message) {
-    startPage_.pageFailed();
+    const std::string url = authorPaths_->authorText(pageUrl);
     std::cerr << "corvane: a page could not be loaded: " << url << " (" << message << ")"
               << std::endl;
-    startProblems_->startPageFailed(url, message);
     if (testRun_) {
       testRun_->pageLoadFailed(url, message);
     }
@@ -227,7 +236,7 @@ void EngineRun::prepareTestRun(const RunOptions& options, const EngineSetup& set
 void EngineRun::quitAfter(double seconds) {
   shell_.terminateAfter(fromSeconds(seconds), [this] {
     if (screenshot_) {
-      screenshot_->finish(startPage_.wasShown());
+      screenshot_->finish(splashGone_);
     }
     if (!startPage_.finish()) {
       exitStatus_ = 1;
@@ -236,7 +245,7 @@ void EngineRun::quitAfter(double seconds) {
 }
 
 void EngineRun::startPageShown() {
-  startPage_.shown();
+  splashGone_ = true;
   if (testRun_) {
     if (testStartTimer_.active()) {
       testStartTimer_.reset();

@@ -8,6 +8,7 @@
 #include "platform/MainLoop.h"
 
 namespace corvane {
+class AuthorPaths;
 class CorvaneDelegate;
 class StartProblems;
 class WidgetTestRun;
@@ -52,7 +53,11 @@ class EngineRun {
   std::unique_ptr<platform::gtk::GtkPlatform> platform_;
   std::unique_ptr<CorvaneDelegate> delegate_;
   std::unique_ptr<StartProblems> startProblems_;
+  // The author's own names for the files of the main widget.
+  std::unique_ptr<AuthorPaths> authorPaths_;
   StartPageOutcome startPage_;
+  // The splash gave way to the first page: the window shows the widget.
+  bool splashGone_ = false;
   std::unique_ptr<ScreenshotTaker> screenshot_;
   // test-widget: the run of the test pages, and the page script with the
   // test helper added.

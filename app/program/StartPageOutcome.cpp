@@ -5,7 +5,7 @@
 namespace corvane::program {
 
 bool StartPageOutcome::finish() const {
-  if (shown_ && !failed_) {
+  if (loaded_) {
     return true;
   }
   std::cerr << (failed_ ? "corvane: the start page could not be loaded"

@@ -14,14 +14,17 @@
 namespace corvane::platform::gtk {
 namespace {
 
-GObjectPtr<WebKitNetworkSession> makeSession(const std::filesystem::path& dataDirectory,
-                                             const std::filesystem::path& cookieFile) {
+GObjectPtr<WebKitNetworkSession> makeSession(const GtkPlatformOptions& options) {
+  const std::filesystem::path& dataDirectory = options.webDataDirectory;
+  const std::filesystem::path& cookieFile = options.cookieFile;
   GObjectPtr<WebKitNetworkSession> session;
   if (dataDirectory.empty()) {
     session = GObjectPtr<WebKitNetworkSession>::retain(webkit_network_session_get_default());
   } else {
     const std::string data = (dataDirectory / "data").string();
-    const std::string cache = (dataDirectory / "cache").string();
+    const std::string cache =
+        (options.webCacheDirectory.empty() ? dataDirectory / "cache" : options.webCacheDirectory)
+            .string();
     session =
         GObjectPtr<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
   }
@@ -65,7 +68,7 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
       window_(options.windowTitle, profile_.screenWidth, profile_.screenHeight) {
   gtk_init();
   webSettings_ = makeWebSettings();
-  session_ = makeSession(options.webDataDirectory, options.cookieFile);
+  session_ = makeSession(options);
   cookieJar_ =
       std::make_unique<GtkCookieJar>(webkit_network_session_get_cookie_manager(session_.get()));
   if (profile_.identifierSecret.empty()) {

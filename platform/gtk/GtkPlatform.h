@@ -37,6 +37,9 @@ struct GtkPlatformOptions {
   // Where web data (cookies, local storage, caches) lives; empty means
   // WebKit's default place for this program.
   std::filesystem::path webDataDirectory;
+  // Where WebKit keeps what it may lose (its disk cache); empty means a
+  // "cache" folder in webDataDirectory.
+  std::filesystem::path webCacheDirectory;
   // The SQLite file that keeps cookies between runs; empty keeps them for
   // this run only.
   std::filesystem::path cookieFile;

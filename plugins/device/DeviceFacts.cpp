@@ -24,7 +24,7 @@ std::string flag(bool on) {
 }
 
 bool hasCamera(const platform::DeviceProfile& profile) {
-  const std::string model = BUtility::platform(profile);
+  const std::string model = BUtility::platform(profile.model);
   for (const char* without : kModelsWithoutCamera) {
     if (model == without) {
       return false;
@@ -41,7 +41,7 @@ std::string deviceType(const platform::DeviceProfile& profile) {
 }
 
 std::string connectStatus(const platform::Reachability& reachability) {
-  if (!BUtility::isConnected(reachability)) {
+  if (!BUtility::isConnected(reachability.isConnected())) {
     return "-1";
   }
   switch (reachability.path()) {

@@ -49,7 +49,7 @@ void EUExSMS::openConfirmed(const std::vector<std::string>& args) {
     return;
   }
   const std::string number = handoff::escapeUriPart(arg(args, 0), kNumberCharacters);
-  if (BUtility::getSystemVersion(profile) < 4) {
+  if (BUtility::getSystemVersion(profile.systemVersion) < 4) {
     // Systems before 4 had no composer: the number alone, without the text.
     handoff::handOver(*this, "sms://" + number, pageToken_);
     return;

@@ -4,8 +4,8 @@ namespace corvane::e2e {
 
 // Starts the engine with `args`; null (with the reason in `failure`) when it
 // cannot be started.
-GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus,
-                         std::string& failure) {
+GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus, std::string& failure,
+                         const Environment& environment) {
   std::vector<const char*> argv{CORVANE_ENGINE_BINARY};
   for (const auto& a : args) {
     argv.push_back(a.c_str());
@@ -17,6 +17,9 @@ GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus,
   g_subprocess_launcher_setenv(launcher, "CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE, TRUE);
   if (bus == SessionBus::None) {
     g_subprocess_launcher_unsetenv(launcher, "DBUS_SESSION_BUS_ADDRESS");
+  }
+  for (const auto& [name, value] : environment) {
+    g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
   }
   GError* error = nullptr;
   GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
@@ -77,9 +80,10 @@ EngineRun waitForEngine(GSubprocess* process, int limitSeconds) {
 }
 
 // Runs the engine with `args` and waits for it, killing it after `limit`.
-EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds, SessionBus bus) {
+EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds, SessionBus bus,
+                    const Environment& environment) {
   std::string failure;
-  GSubprocess* process = startEngine(args, bus, failure);
+  GSubprocess* process = startEngine(args, bus, failure, environment);
   if (!process) {
     EngineRun run;
     run.err = failure;

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The engine program run as a separate process by the end-to-end tests, with
@@ -20,10 +21,13 @@ struct EngineRun {
 // Whether the engine sees the test's session bus, when there is one.
 enum class SessionBus { Inherited, None };
 
+// Variables set for the engine on top of the test's environment.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Starts the engine with `args`; null (with the reason in `failure`) when it
 // cannot be started.
-GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus,
-                         std::string& failure);
+GSubprocess* startEngine(const std::vector<std::string>& args, SessionBus bus, std::string& failure,
+                         const Environment& environment = {});
 
 // Waits for a started engine (taking over `process`), killing it after
 // `limitSeconds`.
@@ -31,7 +35,7 @@ EngineRun waitForEngine(GSubprocess* process, int limitSeconds = 120);
 
 // Runs the engine with `args` and waits for it, killing it after `limit`.
 EngineRun runEngine(const std::vector<std::string>& args, int limitSeconds = 120,
-                    SessionBus bus = SessionBus::Inherited);
+                    SessionBus bus = SessionBus::Inherited, const Environment& environment = {});
 
 // The run's status and output, for failure messages.
 std::string describe(const EngineRun& run);

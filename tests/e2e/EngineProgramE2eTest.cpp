@@ -377,5 +377,127 @@ TEST_F(EngineProgramE2eTest, APageLoopingInItsTerminationHandlerDoesNotHoldTheEx
   EXPECT_LT(seconds, kQuitAfter + 25.0) << describe(run);
 }
 
+// A widget whose start page logs, from zodOnload, what the engine says the
+// current widget is.
+void writeIdentityWidget(const fs::path& dir, const std::string& appId, const std::string& name) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "config.xml") << "<widget appId=\"" << appId << "\" version=\"1.0.0\"><name>"
+                                    << name << "</name><content src=\"index.html\"/></widget>\n";
+  std::ofstream(dir / "index.html")
+      << "<!DOCTYPE html><html><body><script>window.zodOnload = function () {"
+         "zodCorvane.cbGetCurrentWidgetInfo = function (o, t, v) {"
+         "  console.log('identity-e2e ' + v); };"
+         "zodCorvane.getCurrentWidgetInfo(); };</script></body></html>";
+}
+
+// The first line of `out` that begins with `start`; empty when none does.
+std::string lineStarting(const std::string& out, const std::string& start) {
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    if (out.compare(at, start.size(), start) == 0) {
+      return out.substr(at, end - at);
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+// Without --home each main widget runs in a home of its own, named after its
+// app id below XDG_DATA_HOME: two widgets of the same version never share
+// folders or records, and neither becomes the other.
+TEST_F(EngineProgramE2eTest, TwoWidgetsWithoutAHomeKeepTheirOwnFoldersAndRecords) {
+  const fs::path data = folder / "data";
+  const Environment environment{{"XDG_DATA_HOME", data.string()},
+                                {"XDG_CACHE_HOME", (folder / "cache").string()}};
+  struct Widget {
+    std::string appId, name;
+    fs::path dir;
+  };
+  const Widget widgets[] = {{"20002101", "First widget", folder / "first"},
+                            {"20002102", "Second widget", folder / "second"}};
+  const auto runAndCheck = [&](const Widget& w, std::vector<std::string> args) {
+    const EngineRun run = runEngine(args, 120, SessionBus::Inherited, environment);
+    ASSERT_TRUE(run.finished) << describe(run);
+    EXPECT_EQ(run.exitStatus, 0) << describe(run);
+    const std::string said = lineStarting(run.out, "identity-e2e ");
+    EXPECT_NE(said.find("\"" + w.appId + "\""), std::string::npos) << describe(run);
+    EXPECT_NE(said.find(w.name), std::string::npos) << describe(run);
+    EXPECT_EQ(run.err.find("changed but its version"), std::string::npos) << describe(run);
+  };
+  for (const Widget& w : widgets) {
+    writeIdentityWidget(w.dir, w.appId, w.name);
+  }
+  for (const Widget& w : widgets) {
+    SCOPED_TRACE(w.name);
+    runAndCheck(w, {"run", w.dir.string(), "--headless", "--quit-after", "8"});
+    const fs::path own = data / w.appId;
+    EXPECT_TRUE(fs::is_regular_file(own / "Documents" / "corvaneDB"));
+    EXPECT_TRUE(fs::is_directory(own / "Documents" / "apps" / w.appId));
+  }
+  EXPECT_FALSE(fs::exists(data / "corvane")) << "a home shared by every widget";
+  EXPECT_FALSE(fs::exists(data / widgets[0].appId / "Documents" / "apps" / widgets[1].appId));
+  EXPECT_FALSE(fs::exists(data / widgets[1].appId / "Documents" / "apps" / widgets[0].appId));
+
+  // A home named for both on purpose: the second widget is still itself,
+  // not an edit of the first one's record.
+  SCOPED_TRACE("a shared --home");
+  runAndCheck(widgets[1], {"run", widgets[1].dir.string(), "--home",
+                           (data / widgets[0].appId).string(), "--headless", "--quit-after", "8"});
+}
+
+// --quit-after ends with status 0 once the start page has loaded and its
+// zodOnload was called, even on a busy machine where the splash may still
+// be up when the time is over; a run that ends before then fails and says so.
+TEST_F(EngineProgramE2eTest, QuitAfterSucceedsOnceTheStartPageRanItsOnloadUnderLoad) {
+  writeWidget(widget);
+  CpuHog hog;
+  int loadedRuns = 0;
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const EngineRun engine = runEngine(
+        {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "4"});
+    ASSERT_TRUE(engine.finished) << describe(engine);
+    if (engine.out.find(kLoadedLine) != std::string::npos) {
+      ++loadedRuns;
+      EXPECT_EQ(engine.exitStatus, 0) << describe(engine);
+      EXPECT_EQ(engine.err.find("the start page"), std::string::npos) << describe(engine);
+    } else if (engine.exitStatus != 0) {
+      EXPECT_NE(engine.err.find("the start page was not shown before the engine ended"),
+                std::string::npos)
+          << describe(engine);
+    }
+  }
+  ASSERT_GT(loadedRuns, 0) << "no run got as far as zodOnload; nothing was judged";
+}
+
+// Only the start page's own failure fails the run: a window it opens on a
+// page that is missing is reported, with the author's own file names, and
+// the run still succeeds.
+TEST_F(EngineProgramE2eTest, ALaterWindowsMissingPageDoesNotFailTheRun) {
+  writeWidgetConfig(widget, "20002004");
+  std::ofstream(widget / "index.html")
+      << "<!DOCTYPE html><html><body><script>window.zodOnload = function () {"
+         "  console.log('"
+      << kLoadedLine
+      << "');"
+         "  zodWindow.open('later', '0', 'missing.html', '0', '', '', '0', '0');"
+         "  setTimeout(function () { notDefinedAnywhere(); }, 0);"
+         "};</script></body></html>";
+  const EngineRun run = runEngine(
+      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "8"});
+  ASSERT_TRUE(run.finished) << describe(run);
+  EXPECT_EQ(run.exitStatus, 0) << describe(run);
+  ASSERT_NE(run.out.find(kLoadedLine), std::string::npos) << describe(run);
+  std::error_code ec;
+  const std::string author = fs::weakly_canonical(widget, ec).string();
+  EXPECT_NE(run.err.find("corvane: a page could not be loaded: " + author + "/missing.html"),
+            std::string::npos)
+      << describe(run);
+  EXPECT_NE(run.err.find("notDefinedAnywhere"), std::string::npos) << describe(run);
+  EXPECT_NE(run.err.find("(" + author + "/index.html:1:"), std::string::npos) << describe(run);
+  EXPECT_EQ(run.err.find("Corvane.app/widget"), std::string::npos) << describe(run);
+  EXPECT_EQ(run.err.find("the start page could not be loaded"), std::string::npos) << describe(run);
+}
+
 }  // namespace
 }  // namespace corvane::e2e

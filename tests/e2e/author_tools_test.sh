@@ -14,6 +14,8 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cd "$work"
+# The folder as the engine resolves it, links and all.
+here="$(pwd -P)"
 
 # Whether the PNG $1 has a pixel of the colour $2 ("r,g,b"): the error
 # page's title band, which a white or half-drawn window lacks.
@@ -101,8 +103,11 @@ grep -q 'message: "got 2"' tap.out || fail "the check's detail is missing: $(cat
 grep -q "^ok [0-9]* - tests/broken.html: the page has a body$" tap.out || fail "a passing check of a failing page: $(cat tap.out)"
 grep -q "^not ok [0-9]* - tests/hangs.html: timed out: zodTest.done() was not called within 3 s$" tap.out ||
   fail "no time-out line: $(cat tap.out)"
-grep -q "^not ok [0-9]* - tests/throws.html: Uncaught SyntaxError: .*throws.html:2" tap.out ||
-  fail "the page's syntax error did not fail it: $(cat tap.out)"
+grep -q "^not ok [0-9]* - tests/throws.html: Uncaught SyntaxError: .* ($here/demo/tests/throws.html:2" tap.out ||
+  fail "the page's syntax error did not fail it at the author's own file: $(cat tap.out)"
+if grep -q "corvane-test-" tap.out tap.err; then
+  fail "the test run's temporary copy is named: $(cat tap.out tap.err)"
+fi
 grep -q '<failure message="got 2"/>' demo.xml || fail "JUnit lacks the failure: $(cat demo.xml)"
 grep -q '<testsuites name="demo" tests="8" failures="3"' demo.xml || fail "JUnit counts: $(cat demo.xml)"
 rm demo/tests/broken.html demo/tests/hangs.html demo/tests/throws.html
@@ -125,9 +130,13 @@ while read -r widget expected; do
 done <<'CASES'
 badxml ^corvane: config.xml is not well-formed XML: .* at line 4, column 3 (.*/badxml/config.xml)$
 nostart ^corvane: the start page "main.html" that config.xml names (<content src>) is not in .*/nostart$
-script ^error: Uncaught SyntaxError: .*/index.html:4:
-script ^error: failed to load script file://.*/js/gone.js$
+script ^error: Uncaught SyntaxError: .* (/.*/script/index.html:4:
+script ^error: failed to load script /.*/script/js/gone.js$
 CASES
+# The last run was the script widget's: its errors name the author's files.
+if grep -q "Corvane.app/widget" run.err; then
+  fail "error locations name the engine's copy: $(cat run.err)"
+fi
 
 # A development run shows the problem in the window instead of a white page.
 CORVANE_DEV_MODE=YES "$engine" run badxml --home h-dev --headless --quit-after 12 \

@@ -33,4 +33,24 @@ rm -rf "$other"
 
 kill -TERM "$pid"
 wait "$pid" || { echo "the engine did not end cleanly on SIGTERM"; exit 1; }
-echo "1 passed, 0 failed"
+
+# Without --home a widget runs in the home its app id names, and a message
+# finds that engine through the widget folder (--widget).
+data="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home" "$data"' EXIT
+cp -rL "$(dirname "$engine")/../Corvane.app/widget" "$data/w"
+export XDG_DATA_HOME="$data/share" XDG_CACHE_HOME="$data/cache"
+"$engine" run "$data/w" --quit-after 20 >"$data/out" 2>&1 &
+pid=$!
+for _ in $(seq 1 150); do
+  grep -q "sample: bridge ready" "$data/out" && break
+  sleep 0.1
+done
+grep -q "sample: bridge ready" "$data/out" || { echo "the widget did not start"; cat "$data/out"; exit 1; }
+"$engine" push --widget "$data/w" '{"aps":{"userInfo":{"id":7}}}'
+appid="$(sed -n 's/.*appId="\([^"]*\)".*/\1/p' "$data/w/config.xml" | head -1)"
+grep -q '"pushData": "{\\"id\\":7}"' "$data/share/$appid/Library/settings.json" ||
+  { echo "the push did not reach the widget's own home"; ls -R "$data/share" | head -20; exit 1; }
+kill -TERM "$pid"
+wait "$pid" || { echo "the widget's engine did not end cleanly on SIGTERM"; exit 1; }
+echo "2 passed, 0 failed"

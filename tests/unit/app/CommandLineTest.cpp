@@ -64,7 +64,10 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
                                             {"run", "w", "--junit", "r.xml"},
                                             {"test-widget", "w", "--watch"},
                                             {"push", "{}", "--dev"},
-                                            {"rotate", "--dev"}}) {
+                                            {"rotate", "--dev"},
+                                            {"run", "w", "--widget", "v"},
+                                            {"run", "--widget", "v", "w"},
+                                            {"push", "{}", "--widget"}}) {
     EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args))) << args.front();
   }
 }
@@ -86,6 +89,9 @@ TEST(CommandLine, OptionsBeforeOrAfterTheArgument) {
       {{"open", "--home", "/h", "corvane://x"}, std::nullopt, std::nullopt, "corvane://x", false},
       {{"rotate", "--home", "/h"}, std::nullopt, std::nullopt, std::nullopt, true},
       {{"--push", "{}", "--home", "/h"}, std::nullopt, "{}", std::nullopt, false},
+      {{"push", "{}", "--widget", "w", "--home", "/h"}, "w", "{}", std::nullopt, false},
+      {{"rotate", "--home", "/h", "--widget", "w"}, "w", std::nullopt, std::nullopt, true},
+      {{"run", "--widget", "w", "--home", "/h"}, "w", std::nullopt, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());

@@ -5,58 +5,52 @@
 #include <fstream>
 
 #include "base/BUtility.h"
-#include "platform/DeviceProfile.h"
 #include "support/TempDir.h"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::DeviceIdiom;
-using platform::DeviceProfile;
 
-TEST(DeviceQueries, DefaultProfileIsASmallPhone) {
-  const DeviceProfile set;
-  EXPECT_EQ(BUtility::getScreenWidth(set), 320);
-  EXPECT_EQ(BUtility::getScreenHeight(set), 460);
-  EXPECT_EQ(BUtility::getScreenWAndH(set), "320*480");
-  EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(set), 6.1);
-  EXPECT_EQ(BUtility::getDeviceVer(set), "iPhone");
-  EXPECT_FALSE(BUtility::isIpad(set));
-  EXPECT_FALSE(BUtility::isSimulator(set));
-}
-
-TEST(DeviceQueries, AnswersFromTheProfile) {
-  const DeviceProfile set{"iPad3,1", "10.3.1", 768, 1024, 20, DeviceIdiom::Tablet, "id-1", ""};
-  EXPECT_EQ(BUtility::platform(set), "iPad3,1");
-  EXPECT_EQ(BUtility::getDeviceVer(set), "iPad3,1");
-  EXPECT_EQ(BUtility::getScreenWidth(set), 768);
-  EXPECT_EQ(BUtility::getScreenHeight(set), 1004);
-  EXPECT_EQ(BUtility::getScreenWAndH(set), "768*1024");
-  // Only "10." is read.
-  EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(set), 10.0);
-  EXPECT_EQ(BUtility::getDeviceIdentifyNo(set), "id-1");
+// The queries answer from the facts passed in: the application frame is the
+// screen less the status bar, and only the first three characters of the
+// system version are read.
+TEST(DeviceQueries, AnswersFromTheFactsPassedIn) {
+  EXPECT_EQ(BUtility::getScreenWidth(768), 768);
+  EXPECT_EQ(BUtility::getScreenHeight(1024, 20), 1004);
+  EXPECT_EQ(BUtility::getScreenWAndH(768, 1024), "768*1024");
+  EXPECT_EQ(BUtility::platform("iPad3,1"), "iPad3,1");
+  EXPECT_EQ(BUtility::getDeviceVer("iPad3,1"), "iPad3,1");
+  EXPECT_EQ(BUtility::getDeviceIdentifyNo("id-1"), "id-1");
+  EXPECT_TRUE(BUtility::isConnected(true));
+  EXPECT_FALSE(BUtility::isConnected(false));
+  const std::pair<const char*, double> versions[] = {
+      {"6.1.3", 6.1}, {"10.3.1", 10.0}, {"7", 7.0}, {"", 0.0}, {"x.1", 0.0}};
+  for (const auto& [text, version] : versions) {
+    EXPECT_DOUBLE_EQ(BUtility::getSystemVersion(text), version) << text;
+  }
 }
 
 TEST(DeviceQueries, TabletAndSimulatorDetection) {
   struct Case {
-    DeviceProfile profile;
+    const char* model;
+    int width;
+    bool tabletIdiom;
     bool ipad;
     bool simulator;
   };
   const Case cases[] = {
-      {{"iPhone5,1", "7.0", 320, 568, 20, DeviceIdiom::Phone, "", ""}, false, false},
-      {{"Linux", "7.0", 1024, 768, 20, DeviceIdiom::Tablet, "", ""}, true, false},
-      {{"Linux", "7.0", 768, 1024, 20, DeviceIdiom::Phone, "", ""}, true, false},
-      {{"iPad2,5", "7.0", 320, 480, 20, DeviceIdiom::Phone, "", ""}, true, false},
-      {{"iPhone Simulator", "7.0", 320, 480, 20, DeviceIdiom::Phone, "", ""}, false, true},
-      {{"iPad Simulator", "7.0", 768, 1024, 20, DeviceIdiom::Tablet, "", ""}, true, true},
+      {"iPhone5,1", 320, false, false, false},
+      {"Linux", 1024, true, true, false},
+      {"Linux", 768, false, true, false},
+      {"iPad2,5", 320, false, true, false},
+      {"iPhone Simulator", 320, false, false, true},
+      {"iPad Simulator", 768, true, true, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.profile.model + " " + std::to_string(c.profile.screenWidth));
-    const DeviceProfile& set = c.profile;
-    EXPECT_EQ(BUtility::isIpad(set), c.ipad);
-    EXPECT_EQ(BUtility::isSimulator(set), c.simulator);
+    SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.width));
+    EXPECT_EQ(BUtility::isIpad(c.tabletIdiom, c.width, c.model), c.ipad);
+    EXPECT_EQ(BUtility::isSimulator(c.model), c.simulator);
   }
 }
 

@@ -161,6 +161,57 @@ TEST_F(WWidgetMgrTest, ChangedVersionDropsAllRowsAndWritesTheMainRowAnew) {
   EXPECT_EQ(rowsOf("20001"), "0");
 }
 
+// A folder with another app id is another widget, even at the same version
+// and with nothing else changed: it never takes over the stored record.
+TEST_F(WWidgetMgrTest, AnotherAppIdAtTheSameVersionIsAnotherMainWidget) {
+  WWidgetMgr first;
+  first.setDeviceProfile(&profile);
+  first.loadMainWidget();
+  writeSubConfig("20001", "1.0");
+  ASSERT_NE(first.wgtDataByAppId("20001"), nullptr);
+  ASSERT_EQ(rowCount(), "2");
+
+  for (const bool devMode : {false, true}) {
+    SCOPED_TRACE(devMode ? "development mode" : "release mode");
+    BUtility::setQuorelDevMode(devMode ? "YES" : "NO");
+    const std::string appId = devMode ? "30003" : "20002";
+    writeFile(res() / "widget" / "config.xml", configXml(appId, "1.0"));
+    WWidgetMgr second;
+    second.setDeviceProfile(&profile);
+    ::testing::internal::CaptureStderr();
+    const WidgetPtr main = loadedMain(second);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->appId, appId);
+    EXPECT_EQ(main->widgetName, "Name " + appId + " 1.0");
+    EXPECT_EQ(second.curWidgetPath(*main), docsText() + "/apps/" + appId);
+    EXPECT_EQ(stored("select 0, appId from wgtTab where wgtType=1"), appId);
+    EXPECT_EQ(rowsOf("20001"), "0") << "the other widget's records are dropped";
+    EXPECT_EQ(said.find("version (1.0) did not"), std::string::npos) << said;
+    EXPECT_NE(said.find("the main widget is now " + appId), std::string::npos) << said;
+  }
+}
+
+// A sub widget folder whose config.xml names another app id is not that
+// other widget: its row stays as it was and the folder gives no widget.
+TEST_F(WWidgetMgrTest, ASubWidgetFolderNamingAnotherAppIdLeavesThatWidgetAlone) {
+  WWidgetMgr manager;
+  manager.setDeviceProfile(&profile);
+  manager.loadMainWidget();
+  writeSubConfig("20002", "1.0");
+  ASSERT_NE(manager.wgtDataByAppId("20002"), nullptr);
+  const std::string before = stored("select 0, widgetPath from wgtTab where appId=?", {"20002"});
+
+  writeFile(docs() / "widgets" / "20001" / "config.xml", configXml("20002", "2.0"));
+  WWidgetMgr later;
+  later.setDeviceProfile(&profile);
+  later.loadMainWidget();
+  EXPECT_EQ(later.wgtDataByAppId("20001"), nullptr);
+  EXPECT_EQ(stored("select 0, widgetPath from wgtTab where appId=?", {"20002"}), before);
+  EXPECT_EQ(stored("select 0, ver from wgtTab where appId=?", {"20002"}), "1.0");
+  EXPECT_EQ(rowsOf("20001"), "0");
+}
+
 TEST_F(WWidgetMgrTest, MainWidgetWithoutVersionIsNotRewrittenAtEveryStart) {
   writeFile(res() / "widget" / "config.xml",
             "<widget appId=\"10001\"><content src=\"index.html\"/></widget>");
