@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/ApplicationId.h"
 #include "base/AtomicFile.h"
 
 namespace corvane {
@@ -23,14 +24,6 @@ fs::path defaultHomeFolder() {
   }
   const char* home = std::getenv("HOME");
   return fs::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "corvane";
-}
-
-std::string applicationIdForHome(const fs::path& home) {
-  // Application ids allow letters, digits and dots between elements.
-  const size_t hash = std::hash<std::string>{}(fs::weakly_canonical(home).string());
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "h%016zx", hash);
-  return std::string("org.corvane.Engine.") + suffix;
 }
 
 namespace {
@@ -132,7 +125,7 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
 
   EngineSetup setup;
   setup.home = fs::absolute(options.homeDir ? fs::path(*options.homeDir) : defaultHomeFolder(), ec);
-  setup.applicationId = applicationIdForHome(setup.home);
+  setup.applicationId = applicationIdForRun(widgetDir, setup.home);
   // The folder name ends in ".app": the file manager reports bundle paths
   // relative to it.
   setup.bundle = setup.home / "Library" / "Corvane.app";

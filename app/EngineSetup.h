@@ -20,7 +20,7 @@ struct EngineSetup {
   std::string devMode = "NO";
   // The most an unpacked archive may expand to, in MiB.
   std::uint64_t unzipLimitMb = kDefaultUnzipLimitMb;
-  std::string applicationId;  // one running engine per home folder
+  std::string applicationId;  // one running engine per widget and home folder
 };
 
 struct SetupError {
@@ -29,9 +29,6 @@ struct SetupError {
 
 // The default home folder: $XDG_DATA_HOME/corvane, else ~/.local/share/corvane.
 std::filesystem::path defaultHomeFolder();
-// The application id for a home folder: runs with different homes are
-// different applications, so tests and users can run several at once.
-std::string applicationIdForHome(const std::filesystem::path& home);
 
 // Checks the folders the command line names, before anything starts.
 std::optional<SetupError> checkRunOptions(const RunOptions& options);

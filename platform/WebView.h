@@ -94,6 +94,8 @@ class WebView {
   void goBack() { goBackImpl(); }
   void goForward() { goForwardImpl(); }
   void reload() { reloadImpl(); }
+  // Gives the view the keyboard, as a click into it would.
+  void takeKeyboardFocus() { takeKeyboardFocusImpl(); }
 
   // Asked before every navigation (main document and frames); absent means allow.
   std::function<PolicyDecision(const NavigationRequest&)> shouldStartLoad;
@@ -133,6 +135,8 @@ class WebView {
   virtual void reloadImpl() = 0;
   virtual void setBouncesImpl(Bounces bounces) = 0;
   virtual void setContentInsetImpl(double top, double bottom, double seconds) = 0;
+  // Views that cannot take the keyboard ignore the request.
+  virtual void takeKeyboardFocusImpl() {}
 };
 
 }  // namespace corvane::platform

@@ -11,6 +11,7 @@
 #include "app/WidgetTestRun.h"
 #include "app/program/ScreenshotTaker.h"
 #include "app/program/WatchReload.h"
+#include "app/program/WindowSetup.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
@@ -77,7 +78,10 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   platform::gtk::GtkPlatformOptions platformOptions;
   platformOptions.settingsFile = setup.home / "Library" / "settings.json";
   platformOptions.applicationId = setup.applicationId;
-  platformOptions.windowTitle = "Corvane";
+  platformOptions.window =
+      windowOptionsFor(authorWidgetFolder(options, setup), setup.home / "Library" / "Icons",
+                       setup.applicationId, std::cerr);
+
   platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
   platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
   platform_ = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
@@ -110,6 +114,8 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
     });
   }
   delegate_->services().terminateApplication = [this] { shell_.terminate(); };
+  // Ctrl+Q ends the application the way closing its window does.
+  platform_->nativeWindow().onQuitRequested = [this] { shell_.terminate(); };
   if (options.quitAfterSeconds) {
     quitAfter(*options.quitAfterSeconds);
   }

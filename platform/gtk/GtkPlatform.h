@@ -29,9 +29,12 @@ struct GtkPlatformOptions {
   // The settings file (kept in the home folder's "Library").
   std::filesystem::path settingsFile;
   // An empty deviceIdentifier is derived from the machine and applicationId.
+  // Its screen size is replaced by the window's.
   DeviceProfile profile;
   std::string applicationId;
-  std::string windowTitle;
+  // The window: its title, icon and size. The profile's screen size is
+  // taken from the window's, which may be either way round.
+  WindowOptions window;
   // Where web data (cookies, local storage, caches) lives; empty means
   // WebKit's default place for this program.
   std::filesystem::path webDataDirectory;
@@ -82,8 +85,12 @@ class GtkPlatform final : public Platform {
   void rotateClockwise();
   void rotateCounterClockwise();
   int orientation() const { return orientation_; }
+  int deviceOrientation() const override { return orientation_; }
 
  private:
+  // The window's content took a new size.
+  void screenResized(int width, int height);
+
   GtkMainLoop loop_;
   ThreadBackgroundWork background_;
   JsonSettingsStore settings_;

@@ -59,6 +59,7 @@ class GtkWebView final : public WebView {
   void reloadImpl() override;
   void setBouncesImpl(Bounces bounces) override;
   void setContentInsetImpl(double top, double bottom, double seconds) override;
+  void takeKeyboardFocusImpl() override;
 
  private:
   struct Signals;

@@ -69,6 +69,8 @@ class TestWebView final : public WebView {
     bool operator==(const Inset&) const = default;
   };
   Inset contentInset;
+  // How often the engine gave this view the keyboard.
+  int keyboardFocusCount = 0;
 
  protected:
   void loadUrlImpl(const std::string& url) override { requestedUrls_.push_back(url); }
@@ -96,6 +98,7 @@ class TestWebView final : public WebView {
   void setContentInsetImpl(double top, double bottom, double seconds) override {
     contentInset = {top, bottom, seconds};
   }
+  void takeKeyboardFocusImpl() override { ++keyboardFocusCount; }
 
  private:
   std::vector<std::string> evaluated_;
