@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "widget/WidgetConfig.h"
 #include "widget/WindowPreferences.h"
 
@@ -31,6 +32,28 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The part of the fallback icon theme the window's icon goes in. GTK finds
+// a window icon only among a theme's sized folders, so the icon is placed
+// as the fallback theme lays them out; the theme's own index is used where
+// the system has one, this one otherwise.
+constexpr const char* kThemeIndex =
+    "[Icon Theme]\n"
+    "Name=Hicolor\n"
+    "Comment=Fallback icon theme\n"
+    "Directories=48x48/apps,scalable/apps\n"
+    "\n"
+    "[48x48/apps]\n"
+    "Size=48\n"
+    "Context=Applications\n"
+    "Type=Threshold\n"
+    "\n"
+    "[scalable/apps]\n"
+    "Size=48\n"
+    "MinSize=1\n"
+    "MaxSize=512\n"
+    "Context=Applications\n"
+    "Type=Scalable\n";
+
 // Copies the widget's icon where the icon theme looks; the icon's name is
 // then the application id. False when there is no usable picture.
 bool installIcon(const fs::path& widgetFolder, const std::string& source,
@@ -38,7 +61,7 @@ bool installIcon(const fs::path& widgetFolder, const std::string& source,
                  std::ostream& warnings) {
   const fs::path picture = widgetFolder / source;
   const std::string extension = lowerCase(picture.extension().string());
-  // The formats an icon theme reads from a search path.
+  // The formats an icon theme reads.
   if (extension != ".png" && extension != ".svg") {
     warnings << "corvane: the icon " << source
              << " is not a PNG or SVG picture; the window has no icon" << std::endl;
@@ -50,16 +73,18 @@ bool installIcon(const fs::path& widgetFolder, const std::string& source,
              << std::endl;
     return false;
   }
-  fs::create_directories(iconFolder, ec);
-  // Only this application's icon lives here; an old one of another
-  // extension would be found first.
-  for (const char* old : {".png", ".svg"}) {
-    fs::remove(iconFolder / (applicationId + old), ec);
-  }
-  fs::copy_file(picture, iconFolder / (applicationId + extension),
-                fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    warnings << "corvane: the icon " << source << " cannot be used: " << ec.message() << std::endl;
+  const fs::path theme = iconFolder / "hicolor";
+  // Only this application's icon lives here; an older one of the other
+  // format would be found as well.
+  fs::remove(theme / "48x48" / "apps" / (applicationId + ".png"), ec);
+  fs::remove(theme / "scalable" / "apps" / (applicationId + ".svg"), ec);
+  const fs::path folder = theme / (extension == ".svg" ? "scalable" : "48x48") / "apps";
+  fs::create_directories(folder, ec);
+  fs::copy_file(picture, folder / (applicationId + extension), fs::copy_options::overwrite_existing,
+                ec);
+  if (ec || !base::writeFileAtomically(theme / "index.theme", kThemeIndex)) {
+    warnings << "corvane: the icon " << source << " cannot be used"
+             << (ec ? ": " + ec.message() : std::string()) << std::endl;
     return false;
   }
   return true;

@@ -100,15 +100,19 @@ class DesktopWindowE2eTest : public ::testing::Test {
     return engine->waitForOutput("desktop-e2e: " + line, kReactionLimit);
   }
 
-  // A picture of the window once it is `width` × `height` and its strip has
-  // been painted at the bottom.
+  // A picture of the window once it is `width` × `height`, with the page
+  // painted across it and its strip along the bottom edge; absent when the
+  // window never shows that.
   std::optional<WindowPicture> pictureWithStripAt(int width, int height) const {
     std::optional<WindowPicture> picture;
     eventually(
         [&] {
           picture = WindowPicture::take(window->id());
+          // WebKit paints a view's new area a little after the view grew.
+          const int stripY = height - kStripHeight / 2;
           return picture && picture->width() == width && picture->height() == height &&
-                 picture->at(width / 2, height - kStripHeight / 2) == kRed;
+                 picture->at(5, stripY) == kRed && picture->at(width - 5, stripY) == kRed &&
+                 picture->at(width - 5, height / 2) == kWhite;
         },
         kReactionLimit);
     return picture;
@@ -148,11 +152,8 @@ TEST_F(DesktopWindowE2eTest, AResizedWindowLaysOutThePageAndItsStrip) {
   ASSERT_TRUE(window->resize(600, 800));
   EXPECT_TRUE(pageSaw("resize 600,800")) << describe();
   const auto picture = pictureWithStripAt(600, 800);
-  ASSERT_TRUE(picture) << describe();
-  EXPECT_EQ(picture->at(5, 800 - kStripHeight / 2), kRed) << "the strip spans the new width";
-  EXPECT_EQ(picture->at(595, 800 - kStripHeight / 2), kRed);
+  ASSERT_TRUE(picture) << "the page and its strip did not fill the new size\n" << describe();
   EXPECT_EQ(picture->at(300, 700 - kStripHeight / 2), kWhite) << "the strip left its old place";
-  EXPECT_EQ(picture->at(595, 400), kWhite) << "the page fills the new width";
 }
 
 TEST_F(DesktopWindowE2eTest, AWindowMadeWiderThanTallTurnsThePageToLandscape) {
@@ -160,9 +161,7 @@ TEST_F(DesktopWindowE2eTest, AWindowMadeWiderThanTallTurnsThePageToLandscape) {
   ASSERT_TRUE(window->resize(900, 500));
   EXPECT_TRUE(pageSaw("orientation 8")) << describe();
   EXPECT_TRUE(pageSaw("resize 900,500")) << describe();
-  const auto picture = pictureWithStripAt(900, 500);
-  ASSERT_TRUE(picture) << describe();
-  EXPECT_EQ(picture->at(895, 500 - kStripHeight / 2), kRed);
+  EXPECT_TRUE(pictureWithStripAt(900, 500)) << describe();
 
   ASSERT_TRUE(window->resize(400, 700));
   EXPECT_TRUE(pageSaw("orientation 1")) << describe();
