@@ -11,20 +11,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/ApplicationId.h"
 #include "app/HomeFolders.h"
 #include "base/AtomicFile.h"
 
 namespace corvane {
 
 namespace fs = std::filesystem;
-
-std::string applicationIdForHome(const fs::path& home) {
-  // Application ids allow letters, digits and dots between elements.
-  const size_t hash = std::hash<std::string>{}(fs::weakly_canonical(home).string());
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "h%016zx", hash);
-  return std::string("org.corvane.Engine.") + suffix;
-}
 
 namespace {
 
@@ -132,7 +125,7 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   EngineSetup setup;
   setup.home = std::get<RunFolders>(folders).home;
   setup.cache = std::get<RunFolders>(folders).cache;
-  setup.applicationId = applicationIdForHome(setup.home);
+  setup.applicationId = applicationIdForRun(widgetDir, setup.home);
   // The folder name ends in ".app": the file manager reports bundle paths
   // relative to it.
   setup.bundle = setup.home / "Library" / "Corvane.app";

@@ -24,16 +24,13 @@ struct EngineSetup {
   std::uint64_t unzipLimitMb = kDefaultUnzipLimitMb;
   // The most response text a request brings into memory for a page, in MiB.
   std::uint64_t httpTextLimitMb = net::kDefaultHttpTextLimitMb;
-  std::string applicationId;  // one running engine per home folder
+  std::string applicationId;  // one running engine per widget and home folder
 };
 
 struct SetupError {
   std::string message;
 };
 
-// The application id for a home folder: runs with different homes are
-// different applications, so tests and users can run several at once.
-std::string applicationIdForHome(const std::filesystem::path& home);
 
 struct RunFolders;
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/ApplicationId.h"
 #include "app/CommandLine.h"
 #include "app/EngineSetup.h"
 #include "app/HomeFolders.h"
@@ -91,7 +92,15 @@ int main(int argc, char** argv) {
     // while the lock is held.
     base::removeAtomicLeftovers(home / "Library");
   }
-  platform::gtk::GtkApplicationShell shell(applicationIdForHome(home));
+  const fs::path widgetFolder =
+      options.widgetDir ? fs::path(*options.widgetDir) : program::builtBundle(argv[0]) / "widget";
+  std::string applicationId = applicationIdForRun(widgetFolder, home);
+  if (messageOnly) {
+    applicationId = rememberedApplicationId(home).value_or(applicationId);
+  } else {
+    rememberApplicationId(home, applicationId);
+  }
+  platform::gtk::GtkApplicationShell shell(applicationId);
   program::EngineRun engine(shell);
   int status = shell.run(argc, argv, [&](const std::vector<std::string>& received, bool remote) {
     if (remote) {

@@ -132,6 +132,7 @@ void BViewNode::addSubview(BViewNode& child) {
   child.superview_ = this;
   mirrorStructure(child);
   host_.syncWindow();
+  host_.structureChanged();
 }
 
 void BViewNode::bringSubviewToFront(BViewNode& child) {
@@ -153,6 +154,7 @@ void BViewNode::removeFromSuperview() {
   if (superview_ != nullptr) {
     superview_->detachSubview(*this);
     host_.syncWindow();
+    host_.structureChanged();
   }
 }
 

@@ -33,6 +33,14 @@ class BViewHost {
   // Re-places every web view in the window (no-op with a view tree).
   void syncWindow();
   void forgetWebView(platform::WebView& webView);
+  // Called whenever a view is added to, moved to the top of, or removed
+  // from another: the front page may have changed.
+  std::function<void()> onStructureChanged;
+  void structureChanged() {
+    if (onStructureChanged) {
+      onStructureChanged();
+    }
+  }
 
  private:
   platform::Platform& platform_;

@@ -1,5 +1,7 @@
 #include "browser/VAzazuzoController.h"
 
+#include <cmath>
+
 #include "base/BUtility.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzo.h"
@@ -10,6 +12,7 @@
 #include "browser/VAzazuzoWindow.h"
 #include "browser/VAzazuzoWindowContainer.h"
 #include "platform/Platform.h"
+#include "platform/ScreenShape.h"
 #include "widget/WWidgetMgr.h"
 
 namespace corvane {
@@ -33,7 +36,7 @@ int orientationBit(int orientation) {
 }
 
 bool isLandscape(int orientation) {
-  return orientation == 3 || orientation == 4;
+  return platform::isLandscapeOrientation(orientation);
 }
 
 }  // namespace
@@ -44,13 +47,19 @@ VAzazuzoController::VAzazuzoController(BrowserServices& services, platform::Nati
     services_.viewHost = std::make_shared<BViewHost>(*services_.platform);
   }
   host_ = services_.viewHost;
+  deviceOrientation_ = services_.platform->deviceOrientation();
+  statusBarOrientation_ = deviceOrientation_;
   services_.platform->onDeviceOrientationChange = [this](int orientation) {
     deviceOrientationChanged(orientation);
   };
+  services_.platform->onScreenResize = [this] { screenResized(); };
 }
 
 VAzazuzoController::~VAzazuzoController() {
+  *alive_ = false;
+  host_->onStructureChanged = nullptr;
   services_.platform->onDeviceOrientationChange = nullptr;
+  services_.platform->onScreenResize = nullptr;
   splashTimer_.reset();
   // Pages go before the hub they report to, and the tree before its root.
   meBrwMainFrm_.reset();
@@ -77,9 +86,7 @@ std::string VAzazuzoController::startImageName() const {
 }
 
 void VAzazuzoController::showStartImage() {
-  const auto& profile = services_.platform->deviceProfile();
-  const platform::Rect screen{0, 0, static_cast<double>(profile.screenWidth),
-                              static_cast<double>(profile.screenHeight)};
+  const platform::Rect screen = view_->bounds();
   if (platform::ViewFactory* factory = host_->factory()) {
     mStartView = std::make_unique<BViewNode>(
         *host_, factory->createImageView(BUtility::getResPath(startImageName() + ".png")));
@@ -107,9 +114,7 @@ void VAzazuzoController::loadView() {
     return;
   }
   loaded_ = true;
-  const auto& profile = services_.platform->deviceProfile();
-  const platform::Rect screen{0, 0, static_cast<double>(profile.screenWidth),
-                              static_cast<double>(profile.screenHeight)};
+  const platform::Rect screen = screenFrame();
   view_ = std::make_unique<BViewNode>(*host_);
   if (platform::ViewFactory* factory = host_->factory(); factory != nullptr && view_->native()) {
     factory->rootView().addChild(*view_->native());
@@ -126,7 +131,106 @@ void VAzazuzoController::loadView() {
   meBrwMainFrm_ = std::make_unique<VAzazuzoMainFrame>(*host_, screen, this);
   meBrwMainFrm_->setHidden(true);
   view_->addSubview(*meBrwMainFrm_);
+  chooseFirstInterfaceOrientation();
+  layoutScreen();
+  // A page that comes to the front takes the keyboard, so keys work
+  // without a click.
+  host_->onStructureChanged = [this] { focusFrontPage(); };
   meBrw_->start(mwWgtMgr_->mainWidget());
+}
+
+platform::Rect VAzazuzoController::screenFrame() const {
+  const auto& profile = services_.platform->deviceProfile();
+  double width = profile.screenWidth;
+  double height = profile.screenHeight;
+  if (isLandscape(deviceOrientation_)) {
+    std::swap(width, height);
+  }
+  return {0, 0, width, height};
+}
+
+platform::Rect VAzazuzoController::interfaceFrame(int orientation) const {
+  const platform::Rect screen = screenFrame();
+  if (isLandscape(orientation) == isLandscape(deviceOrientation_)) {
+    return screen;
+  }
+  // The interface stays turned the other way: the window's shape turned a
+  // quarter and scaled to fit, in the middle, with bars on either side.
+  if (isLandscape(deviceOrientation_)) {
+    const double width = std::floor(screen.height * screen.height / screen.width);
+    return {std::floor((screen.width - width) / 2), 0, width, screen.height};
+  }
+  const double height = std::floor(screen.width * screen.width / screen.height);
+  return {0, std::floor((screen.height - height) / 2), screen.width, height};
+}
+
+void VAzazuzoController::chooseFirstInterfaceOrientation() {
+  const WidgetPtr mainWgt = mwWgtMgr_ != nullptr ? mwWgtMgr_->mainWidget() : nullptr;
+  const int allowed = mainWgt ? mainWgt->orientation : 0x1;
+  statusBarOrientation_ = 1;
+  if ((allowed & orientationBit(deviceOrientation_)) != 0) {
+    statusBarOrientation_ = deviceOrientation_;
+  } else {
+    for (const int orientation : {1, 3, 4, 2}) {
+      if ((allowed & orientationBit(orientation)) != 0) {
+        statusBarOrientation_ = orientation;
+        break;
+      }
+    }
+  }
+  if (isLandscape(statusBarOrientation_)) {
+    meBrwMainFrm_->setHorizontalFrame();
+  } else {
+    meBrwMainFrm_->setVerticalFrame();
+  }
+}
+
+void VAzazuzoController::layoutScreen() {
+  if (!view_) {
+    return;
+  }
+  view_->setFrame(interfaceFrame(statusBarOrientation_));
+  // An observer may drop its own handle, or another's, while it is called.
+  std::erase_if(layoutObservers_, [](const auto& entry) { return entry.expired(); });
+  const auto observers = layoutObservers_;
+  for (const auto& entry : observers) {
+    if (auto observer = entry.lock()) {
+      (*observer)();
+    }
+  }
+}
+
+void VAzazuzoController::screenResized() {
+  layoutScreen();
+}
+
+std::shared_ptr<void> VAzazuzoController::observeScreenLayout(LayoutObserver observer) {
+  auto kept = std::make_shared<LayoutObserver>(std::move(observer));
+  std::erase_if(layoutObservers_, [](const auto& entry) { return entry.expired(); });
+  layoutObservers_.push_back(kept);
+  return kept;
+}
+
+void VAzazuzoController::focusFrontPage() {
+  if (focusPending_) {
+    return;
+  }
+  focusPending_ = true;
+  // Views come and go in steps while a window or widget comes to the
+  // front; the page that is in front once they are over gets the keyboard.
+  host_->mainLoop().post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) {
+      return;
+    }
+    focusPending_ = false;
+    VAzazuzoView* front = frontView();
+    platform::WebView* page = front != nullptr ? &front->webView() : nullptr;
+    if (page == nullptr || page == focusedPage_) {
+      return;
+    }
+    focusedPage_ = page;
+    page->takeKeyboardFocus();
+  });
 }
 
 void VAzazuzoController::hideSplashScreen() {
@@ -152,6 +256,8 @@ void VAzazuzoController::removeStartView() {
   if (meBrwMainFrm_) {
     meBrwMainFrm_->setHidden(false);
   }
+  focusedPage_ = nullptr;
+  focusFrontPage();
   if (onStartPageShown) {
     onStartPageShown();
   }
@@ -241,20 +347,15 @@ void VAzazuzoController::deviceOrientationChanged(int orientation) {
       (*observer)(orientation);
     }
   }
-  if (!shouldAutorotateToInterfaceOrientation(orientation)) {
+  if (orientation == statusBarOrientation_ ||
+      !shouldAutorotateToInterfaceOrientation(orientation)) {
+    // The interface stays as it is, inside the new screen.
+    layoutScreen();
     return;
   }
   willRotateToInterfaceOrientation(orientation);
   statusBarOrientation_ = orientation;
-  const auto& profile = services_.platform->deviceProfile();
-  double width = profile.screenWidth;
-  double height = profile.screenHeight;
-  if (isLandscape(orientation)) {
-    std::swap(width, height);
-  }
-  if (view_) {
-    view_->setFrame({0, 0, width, height});
-  }
+  layoutScreen();
   didRotateFromInterfaceOrientation();
 }
 

@@ -85,6 +85,21 @@ class VAzazuzoController {
   void didRotateFromInterfaceOrientation();
   // The platform's report that the device was turned.
   void deviceOrientationChanged(int orientation);
+  // The platform's report that the screen (the window) changed size: the
+  // engine's screen is laid out for it again.
+  void screenResized();
+  // The part of the window the engine's screen takes when the interface is
+  // in `orientation`: all of it when the interface is turned the way the
+  // window is shaped, otherwise the largest box of the interface's shape
+  // centred in it (a portrait-only widget in a wide window is letterboxed).
+  platform::Rect interfaceFrame(int orientation) const;
+  // Calls `observer` after every new layout of the screen (a resize or a
+  // turn of the interface), for as long as the returned handle is kept.
+  using LayoutObserver = std::function<void()>;
+  std::shared_ptr<void> observeScreenLayout(LayoutObserver observer);
+  // Gives the keyboard to the front page, once the current event is over:
+  // keys then reach it without a click.
+  void focusFrontPage();
   int deviceOrientation() const { return deviceOrientation_; }
   // Calls `observer` with every device turn, whether or not the interface
   // follows it, for as long as the returned handle is kept.
@@ -130,6 +145,14 @@ class VAzazuzoController {
  private:
   void showStartImage();
   void removeStartView();
+  // The window's full size, the way round the device is held now.
+  platform::Rect screenFrame() const;
+  // Places the engine's screen in the window for the interface's
+  // orientation and tells the layout observers.
+  void layoutScreen();
+  // The interface's first orientation: the device's when the main widget
+  // allows it, else the first the widget allows.
+  void chooseFirstInterfaceOrientation();
   std::string startImageName() const;
 
   BrowserServices& services_;
@@ -147,6 +170,12 @@ class VAzazuzoController {
   int deviceOrientation_ = 1;
   int statusBarOrientation_ = 1;
   std::vector<std::weak_ptr<OrientationObserver>> orientationObservers_;
+  std::vector<std::weak_ptr<LayoutObserver>> layoutObservers_;
+  bool focusPending_ = false;
+  // The page last given the keyboard; compared only, never used.
+  platform::WebView* focusedPage_ = nullptr;
+  // Lets a posted focus request see that the controller is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "browser/VAzazuzoMainFrame.h"
 
+#include <algorithm>
+
 #include "base/BUtility.h"
 #include "browser/BStatusBarWindow.h"
 #include "browser/BrowserServices.h"
@@ -16,16 +18,13 @@ namespace corvane {
 
 namespace {
 
-struct ToolBarFrames {
-  platform::Rect vertical;
-  platform::Rect horizontal;
-};
-
-ToolBarFrames toolBarFrames(bool tablet) {
-  if (tablet) {
-    return {{702, 706.56, 66, 66}, {958, 529.92, 66, 66}};
-  }
-  return {{287, 379.2, 33, 33}, {447, 252.8, 33, 33}};
+// The tool bar's place on a screen of `size`: at its right edge, at a
+// fixed share of its height (on a 320 × 480 phone (287, 379.2), turned
+// (447, 252.8); on a 768 × 1024 tablet (702, 706.56), turned (958, 529.92)).
+platform::Rect toolBarFrame(bool tablet, const platform::Rect& screen) {
+  const double side = tablet ? 66 : 33;
+  const double sharePercent = tablet ? 69 : 79;
+  return {screen.width - side, screen.height * sharePercent / 100, side, side};
 }
 
 bool isTablet(VAzazuzoController* ctrler) {
@@ -50,8 +49,9 @@ VAzazuzoMainFrame::VAzazuzoMainFrame(BViewHost& host, const platform::Rect& fram
   meBrwWgtContainer = std::make_unique<VAzazuzoWidgetContainer>(host, bounds(), ctrler, mainWgt);
   addSubview(*meBrwWgtContainer);
   if (BUtility::isDevMode() || (mainWgt && mainWgt->getMySpaceStatus())) {
-    meBrwToolBar =
-        std::make_unique<VAzazuzoToolBar>(host, toolBarFrames(isTablet(ctrler)).vertical, ctrler);
+    meBrwToolBar = std::make_unique<VAzazuzoToolBar>(
+        host, toolBarFrame(isTablet(ctrler), ctrler != nullptr ? ctrler->interfaceFrame(1) : frame),
+        ctrler);
     addSubview(*meBrwToolBar);
   }
 }
@@ -104,14 +104,14 @@ void VAzazuzoMainFrame::notifyLoadPageErrorOfBrwView(VAzazuzoView& view) {
 }
 
 void VAzazuzoMainFrame::setVerticalFrame() {
-  if (meBrwToolBar) {
-    meBrwToolBar->setFrame(toolBarFrames(isTablet(meBrwCtrler)).vertical);
+  if (meBrwToolBar && meBrwCtrler != nullptr) {
+    meBrwToolBar->setFrame(toolBarFrame(isTablet(meBrwCtrler), meBrwCtrler->interfaceFrame(1)));
   }
 }
 
 void VAzazuzoMainFrame::setHorizontalFrame() {
-  if (meBrwToolBar) {
-    meBrwToolBar->setFrame(toolBarFrames(isTablet(meBrwCtrler)).horizontal);
+  if (meBrwToolBar && meBrwCtrler != nullptr) {
+    meBrwToolBar->setFrame(toolBarFrame(isTablet(meBrwCtrler), meBrwCtrler->interfaceFrame(3)));
   }
 }
 
@@ -167,11 +167,25 @@ void VAzazuzoMainFrame::setAdBrwView(std::unique_ptr<VAzazuzoView> view) {
 }
 
 void VAzazuzoMainFrame::layoutSubviews() {
+  const platform::Rect f = frame();
+  // The screen took a new size: the tool bar keeps its place unless that
+  // is now off the screen, and the notice strip spans the new width.
+  if (meBrwToolBar) {
+    const platform::Rect bar = meBrwToolBar->frame();
+    const double x = std::clamp(bar.x, 0.0, std::max(0.0, f.width - bar.width));
+    const double y = std::clamp(bar.y, 0.0, std::max(0.0, f.height - bar.height));
+    if (x != bar.x || y != bar.y) {
+      meBrwToolBar->setFrame({x, y, bar.width, bar.height});
+    }
+  }
+  if (mSBWnd) {
+    const platform::Rect strip = mSBWnd->frame();
+    mSBWnd->setFrame({f.x, f.y, f.width, strip.height});
+  }
   if (!meAdBrwView) {
     return;
   }
   const double h = isTablet(meBrwCtrler) ? 90 : 50;
-  const platform::Rect f = frame();
   switch (mAdType) {
     case kAdTop:
       meAdBrwView->setFrame({0, 0, f.width, h});

@@ -52,11 +52,17 @@ VAzazuzoToolBar::VAzazuzoToolBar(BViewHost& host, const platform::Rect& frame,
 
 void VAzazuzoToolBar::btnDragged(double tx, double ty) {
   const platform::Rect f = frame();
+  // The screen is the main frame the bar lies on, whatever size the window
+  // has been given.
   const auto& profile = host().platform().deviceProfile();
+  const platform::Rect screen = superview() != nullptr
+                                    ? superview()->bounds()
+                                    : platform::Rect{0, 0, static_cast<double>(profile.screenWidth),
+                                                     static_cast<double>(profile.screenHeight)};
   const double button = barbtn ? barbtn->frame().width : f.width;
   const double buttonHeight = barbtn ? barbtn->frame().height : f.height;
-  if (f.x + tx < 0 || f.x + tx > profile.screenWidth - button || f.y + ty < 0 ||
-      f.y + ty > profile.screenHeight - buttonHeight) {
+  if (f.x + tx < 0 || f.x + tx > screen.width - button || f.y + ty < 0 ||
+      f.y + ty > screen.height - buttonHeight) {
     return;
   }
   setFrame({f.x + tx, f.y + ty, f.width, f.height});

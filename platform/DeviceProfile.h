@@ -10,9 +10,11 @@ enum class DeviceIdiom { Phone, Tablet };
 struct DeviceProfile {
   std::string model = "iPhone";         // hardware model identifier
   std::string systemVersion = "6.1.3";  // operating-system version
-  int screenWidth = 320;                // points, portrait
-  int screenHeight = 480;               // points, portrait
-  int statusBarHeight = 20;             // points
+  // The screen in points, the portrait way round (the width is the shorter
+  // side). On the desktop the screen is the window, and these follow it.
+  int screenWidth = 320;
+  int screenHeight = 480;
+  int statusBarHeight = 20;  // points
   DeviceIdiom idiom = DeviceIdiom::Phone;
   std::string deviceIdentifier;  // stable per home and application, never the raw machine id
   // A random value kept in the home and never shown to pages; the

@@ -74,6 +74,13 @@ class Platform {
   // 3 landscape with the home button on the right, 4 on the left. The
   // platform calls onDeviceOrientationChange when the user turns it.
   std::function<void(int orientation)> onDeviceOrientationChange;
+  // The orientation the device is in now. Where the screen is a window it
+  // follows the window's shape (ScreenShape.h).
+  virtual int deviceOrientation() const { return 1; }
+  // The screen changed size (the user resized the window); deviceProfile()
+  // holds the new size, the portrait way round. When the new shape also
+  // turned the device, onDeviceOrientationChange has been called first.
+  std::function<void()> onScreenResize;
 
   // Optional services: null where the platform has none; plugins then
   // answer that the device does not support the call.

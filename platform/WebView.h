@@ -100,6 +100,8 @@ class WebView {
   // the first such input. Script cannot make these inputs, so a recent one
   // tells that the user, not the page alone, started what follows.
   std::optional<std::int64_t> lastUserInputMs() const { return lastUserInputMsImpl(); }
+  // Gives the view the keyboard, as a click into it would.
+  void takeKeyboardFocus() { takeKeyboardFocusImpl(); }
 
   // Asked before every navigation (main document and frames); absent means allow.
   std::function<PolicyDecision(const NavigationRequest&)> shouldStartLoad;
@@ -140,6 +142,8 @@ class WebView {
   virtual void setBouncesImpl(Bounces bounces) = 0;
   virtual void setContentInsetImpl(double top, double bottom, double seconds) = 0;
   virtual std::optional<std::int64_t> lastUserInputMsImpl() const { return std::nullopt; }
+  // Views that cannot take the keyboard ignore the request.
+  virtual void takeKeyboardFocusImpl() {}
 };
 
 }  // namespace corvane::platform

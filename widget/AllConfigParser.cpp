@@ -187,6 +187,8 @@ void AllConfigParser::startElement(const char* qualifiedName, const char** attri
     if (attributes[0] != nullptr) {
       mResult["widget"] = widgetIdentity(attributeMap(attributes));
     }
+  } else if (sameNameIgnoringCase(name, "preference")) {
+    addPreference(attributeMap(attributes));
   } else {
     for (const std::string_view element : kAttributeElements) {
       if (sameNameIgnoringCase(name, element)) {
@@ -195,6 +197,17 @@ void AllConfigParser::startElement(const char* qualifiedName, const char** attri
     }
   }
   mText.clear();
+}
+
+void AllConfigParser::addPreference(const ConfigDict& attributes) {
+  const auto name = attributes.find("name");
+  const auto value = attributes.find("value");
+  if (name == attributes.end() || value == attributes.end()) {
+    return;
+  }
+  // A later preference of the same name wins, as a later element of the
+  // same name does everywhere else in the file.
+  mResult["preferences"][name->get<std::string>()] = value->get<std::string>();
 }
 
 void AllConfigParser::endElement(const char* qualifiedName) {

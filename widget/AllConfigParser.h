@@ -9,8 +9,9 @@
 namespace corvane {
 
 // What a "config.xml" says, as read by AllConfigParser: text entries
-// ("name", "description", "obfuscation", ...) and attribute maps ("widget",
-// "author", "license", "icon", "content"). Callers add their own entries
+// ("name", "description", "obfuscation", ...), attribute maps ("widget",
+// "author", "license", "icon", "content") and "preferences", the name and
+// value of each <preference> element. Callers add their own entries
 // ("widgetPath", "wgtType", "corvaneId") before building a record from it.
 using ConfigDict = nlohmann::json;
 
@@ -38,6 +39,7 @@ class AllConfigParser {
   void startElement(const char* name, const char** attributes);
   void endElement(const char* name);
   void characters(std::string_view piece);
+  void addPreference(const ConfigDict& attributes);
   // Character data arrives in arbitrary pieces; a run is the text between
   // two pieces of markup, judged as a whole.
   void flushRun();

@@ -13,6 +13,7 @@
 #include "app/WidgetTestRun.h"
 #include "app/program/ScreenshotTaker.h"
 #include "app/program/WatchReload.h"
+#include "app/program/WindowSetup.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
@@ -79,7 +80,10 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   platform::gtk::GtkPlatformOptions platformOptions;
   platformOptions.settingsFile = setup.home / "Library" / "settings.json";
   platformOptions.applicationId = setup.applicationId;
-  platformOptions.windowTitle = "Corvane";
+  platformOptions.window =
+      windowOptionsFor(authorWidgetFolder(options, setup), setup.home / "Library" / "Icons",
+                       setup.applicationId, std::cerr);
+
   platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
   platformOptions.webCacheDirectory = setup.cache / "WebKit";
   platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
@@ -119,6 +123,8 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
     return exitStatus_ != 0 || (screenshot_ && screenshot_->failed()) ? std::max(exitStatus_, 1)
                                                                       : 0;
   });
+  // Ctrl+Q ends the application the way closing its window does.
+  platform_->nativeWindow().onQuitRequested = [this] { shell_.terminate(); };
   if (options.quitAfterSeconds) {
     quitAfter(*options.quitAfterSeconds);
   }

@@ -10,6 +10,8 @@ G_END_DECLS
 struct _CorvaneClipBox {
   GtkWidget parent_instance;
   GtkWidget* child;
+  corvane::platform::gtk::ClipBoxAllocated allocated;
+  gpointer allocatedData;
 };
 
 G_DEFINE_FINAL_TYPE(CorvaneClipBox, corvane_clip_box, GTK_TYPE_WIDGET)
@@ -26,7 +28,11 @@ void clipBoxMeasure(GtkWidget*, GtkOrientation, int, int* minimum, int* natural,
 }
 
 void clipBoxSizeAllocate(GtkWidget* widget, int width, int height, int) {
-  GtkWidget* child = CORVANE_CLIP_BOX(widget)->child;
+  CorvaneClipBox* self = CORVANE_CLIP_BOX(widget);
+  if (self->allocated != nullptr) {
+    self->allocated(width, height, self->allocatedData);
+  }
+  GtkWidget* child = self->child;
   if (!child) {
     return;
   }
@@ -70,6 +76,12 @@ void clipBoxSetChild(GtkWidget* box, GtkWidget* child) {
     self->child = child;
     gtk_widget_set_parent(child, box);
   }
+}
+
+void clipBoxOnAllocate(GtkWidget* box, ClipBoxAllocated allocated, gpointer data) {
+  CorvaneClipBox* self = CORVANE_CLIP_BOX(box);
+  self->allocated = allocated;
+  self->allocatedData = data;
 }
 
 }  // namespace corvane::platform::gtk

@@ -11,5 +11,10 @@ namespace corvane::platform::gtk {
 GtkWidget* clipBoxNew(int width, int height);
 // Makes `child` the box's only child, replacing any previous one.
 void clipBoxSetChild(GtkWidget* box, GtkWidget* child);
+// Calls `allocated` with the box's size each time it is allocated (also
+// with an unchanged size). It runs inside GTK's layout: the callee must not
+// change widgets there.
+using ClipBoxAllocated = void (*)(int width, int height, gpointer data);
+void clipBoxOnAllocate(GtkWidget* box, ClipBoxAllocated allocated, gpointer data);
 
 }  // namespace corvane::platform::gtk

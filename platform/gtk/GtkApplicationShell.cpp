@@ -93,6 +93,9 @@ struct GtkApplicationShell::State {
 GtkApplicationShell::GtkApplicationShell(const std::string& applicationId)
     : state_(std::make_unique<State>()) {
   state_->owner = this;
+  // The window's class on X11 comes from the program's name: the desktop
+  // matches it with the application's desktop entry.
+  g_set_prgname(applicationId.c_str());
   state_->app = GObjectPtr<GtkApplication>(
       gtk_application_new(applicationId.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
 }

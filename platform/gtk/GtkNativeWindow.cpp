@@ -30,6 +30,16 @@ GtkShortcut* turnShortcut(guint key, GtkNativeWindow::Turn turn, GtkNativeWindow
   return gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), action);
 }
 
+GtkShortcut* windowShortcut(guint key, GdkModifierType modifiers, GtkShortcutFunc callback,
+                            GtkNativeWindow* window) {
+  return gtk_shortcut_new(gtk_keyval_trigger_new(key, modifiers),
+                          gtk_callback_action_new(callback, window, nullptr));
+}
+
+// How long a size asked for by setSize() may take to arrive before the
+// window's own size counts again (a window manager may refuse it).
+constexpr long long kRequestedSizeWaitUs = 2000000;
+
 }  // namespace
 
 struct GtkNativeWindow::Signals {
@@ -38,20 +48,27 @@ struct GtkNativeWindow::Signals {
     auto* self = static_cast<GtkNativeWindow*>(data);
     self->fixed_ = nullptr;
     self->clip_ = nullptr;
+    if (self->reportIdle_ != 0) {
+      g_source_remove(self->reportIdle_);
+      self->reportIdle_ = 0;
+    }
     // The content's tick callbacks end with it.
     self->shakeTick_ = 0;
     self->window_.reset();
   }
 };
 
-GtkNativeWindow::GtkNativeWindow(std::string title, int width, int height)
-    : title_(std::move(title)),
-      width_(width),
-      height_(height),
+GtkNativeWindow::GtkNativeWindow(WindowOptions options)
+    : options_(std::move(options)),
+      width_(options_.width),
+      height_(options_.height),
       root_([this] { return container(); }, [this] { return bounds(); }) {}
 
 GtkNativeWindow::~GtkNativeWindow() {
   stopShaking();
+  if (reportIdle_ != 0) {
+    g_source_remove(reportIdle_);
+  }
   if (window_) {
     GtkWindow* window = window_.get();
     g_signal_handlers_disconnect_by_data(window, this);
@@ -66,36 +83,148 @@ void GtkNativeWindow::ensureWindow() {
   // GTK owns top-level windows; the extra reference keeps the pointer valid
   // until the "destroy" handler lets go of it.
   window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_window_new()));
-  gtk_window_set_title(window_.get(), title_.c_str());
-  gtk_window_set_resizable(window_.get(), FALSE);
+  gtk_window_set_title(window_.get(), options_.title.c_str());
+  gtk_window_set_resizable(window_.get(), options_.resizable ? TRUE : FALSE);
   gtk_window_set_default_size(window_.get(), width_, height_);
-  clip_ = clipBoxNew(width_, height_);
+  // A window that may be resized only keeps its minimum size; the content
+  // then fills whatever size the user gives it.
+  clip_ = options_.resizable ? clipBoxNew(options_.minWidth, options_.minHeight)
+                             : clipBoxNew(width_, height_);
+  clipBoxOnAllocate(
+      clip_,
+      [](int width, int height, gpointer data) {
+        static_cast<GtkNativeWindow*>(data)->contentAllocated(width, height);
+      },
+      this);
   fixed_ = gtk_fixed_new();
   clipBoxSetChild(clip_, fixed_);
   gtk_window_set_child(window_.get(), clip_);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(Signals::destroyed), this);
-  addTurnShortcuts();
+  addShortcuts();
+  applyIcon();
+  if (options_.fullscreen) {
+    gtk_window_fullscreen(window_.get());
+  }
   // A window built anew after the old one was closed shows the same tree.
   root_.layerReplaced();
 }
 
-void GtkNativeWindow::addTurnShortcuts() {
+void GtkNativeWindow::applyIcon() {
+  if (options_.iconName.empty()) {
+    return;
+  }
+  // GTK 4 names window icons by theme name only; the widget's own picture
+  // is found through a folder added to the theme's search path.
+  if (!options_.iconFolder.empty()) {
+    GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
+    gtk_icon_theme_add_search_path(theme, options_.iconFolder.c_str());
+  }
+  gtk_window_set_icon_name(window_.get(), options_.iconName.c_str());
+}
+
+void GtkNativeWindow::addShortcuts() {
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   // Seen before the focused widget (a web view) can take the keys.
   gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+  auto* controller = GTK_SHORTCUT_CONTROLLER(shortcuts);
+  gtk_shortcut_controller_add_shortcut(controller,
                                        turnShortcut(GDK_KEY_Right, Turn::Clockwise, this));
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+  gtk_shortcut_controller_add_shortcut(controller,
                                        turnShortcut(GDK_KEY_Left, Turn::CounterClockwise, this));
+  gtk_shortcut_controller_add_shortcut(controller,
+                                       windowShortcut(
+                                           GDK_KEY_F11, GdkModifierType(0),
+                                           [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
+                                             auto* self = static_cast<GtkNativeWindow*>(data);
+                                             self->setFullscreen(!self->isFullscreen());
+                                             return TRUE;
+                                           },
+                                           this));
+  gtk_shortcut_controller_add_shortcut(
+      controller, windowShortcut(
+                      GDK_KEY_q, GDK_CONTROL_MASK,
+                      [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
+                        auto* self = static_cast<GtkNativeWindow*>(data);
+                        if (!self->onQuitRequested) {
+                          return FALSE;
+                        }
+                        // The quit may end the window; it runs after this key.
+                        g_idle_add_once(
+                            [](gpointer window) {
+                              auto* target = static_cast<GtkNativeWindow*>(window);
+                              if (target->onQuitRequested) {
+                                target->onQuitRequested();
+                              }
+                            },
+                            self);
+                        return TRUE;
+                      },
+                      this));
   gtk_widget_add_controller(GTK_WIDGET(window_.get()), shortcuts);
+}
+
+void GtkNativeWindow::setFullscreen(bool fullscreen) {
+  ensureWindow();
+  if (fullscreen) {
+    gtk_window_fullscreen(window_.get());
+  } else {
+    gtk_window_unfullscreen(window_.get());
+  }
+}
+
+bool GtkNativeWindow::isFullscreen() {
+  ensureWindow();
+  return gtk_window_is_fullscreen(window_.get()) != FALSE;
 }
 
 void GtkNativeWindow::setSize(int width, int height) {
   width_ = width;
   height_ = height;
+  requested_ = std::make_pair(width, height);
+  requestedAtUs_ = g_get_monotonic_time();
   if (window_) {
-    gtk_widget_set_size_request(clip_, width_, height_);
+    if (!options_.resizable) {
+      gtk_widget_set_size_request(clip_, width_, height_);
+    }
     gtk_window_set_default_size(window_.get(), width_, height_);
+  }
+}
+
+void GtkNativeWindow::contentAllocated(int width, int height) {
+  allocatedWidth_ = width;
+  allocatedHeight_ = height;
+  if (requested_ && *requested_ == std::make_pair(width, height)) {
+    requested_.reset();
+  }
+  if (reportIdle_ == 0 && (width != width_ || height != height_)) {
+    reportIdle_ = g_idle_add_once(
+        [](gpointer data) {
+          auto* self = static_cast<GtkNativeWindow*>(data);
+          self->reportIdle_ = 0;
+          self->reportSize();
+        },
+        this);
+  }
+}
+
+void GtkNativeWindow::reportSize() {
+  const int width = allocatedWidth_;
+  const int height = allocatedHeight_;
+  if (width <= 0 || height <= 0 || (width == width_ && height == height_)) {
+    return;
+  }
+  // Until the size asked for arrives, allocations at the old size are the
+  // window catching up, not the user resizing.
+  if (requested_) {
+    if (g_get_monotonic_time() - requestedAtUs_ < kRequestedSizeWaitUs) {
+      return;
+    }
+    requested_.reset();
+  }
+  width_ = width;
+  height_ = height;
+  if (onResized) {
+    onResized(width, height);
   }
 }
 

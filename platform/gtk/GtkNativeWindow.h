@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/NativeWindow.h"
 #include "platform/gtk/GObjectPtr.h"
@@ -12,13 +14,30 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace corvane::platform::gtk {
 
-// The engine's top-level GtkWindow, the size of the device's screen in
+// How the application window looks and may be sized.
+struct WindowOptions {
+  std::string title = "Corvane";
+  // A folder to add to the icon theme's search path and the name of an
+  // icon in it (its file name without the extension); empty: no icon.
+  std::string iconFolder;
+  std::string iconName;
+  int width = 320;
+  int height = 480;
+  int minWidth = 100;
+  int minHeight = 100;
+  bool resizable = true;
+  bool fullscreen = false;
+};
+
+// The engine's top-level GtkWindow, whose content is the device's screen in
 // points. Its content is the root of the view tree: views sit in a GtkFixed
 // at their frames, in child order (the last on top); what lies outside the
-// screen is cut off. The GTK window itself is created on first use.
+// screen is cut off. The user may resize the window (unless the options
+// forbid it); the screen follows. F11 toggles full screen. The GTK window
+// itself is created on first use.
 class GtkNativeWindow final : public NativeWindow {
  public:
-  GtkNativeWindow(std::string title, int width, int height);
+  explicit GtkNativeWindow(WindowOptions options);
   ~GtkNativeWindow() override;
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
@@ -53,24 +72,46 @@ class GtkNativeWindow final : public NativeWindow {
   // not run.
   void afterFrames(int frames, std::function<void()> done);
 
-  // Changes the screen size, as when the device is turned.
+  // Asks for a new screen size, as when the device is turned. The bounds
+  // take it at once; the user's resizes that were under way before are
+  // passed over until the window has it.
   void setSize(int width, int height);
+
+  // Full screen on or off (F11 toggles it).
+  void setFullscreen(bool fullscreen);
+  bool isFullscreen();
 
   enum class Turn { Clockwise, CounterClockwise };
   // Called when the user asks to turn the device (Ctrl+Right, Ctrl+Left).
   std::function<void(Turn)> onTurnRequested;
+  // Called when the user asks to quit (Ctrl+Q).
+  std::function<void()> onQuitRequested;
+  // Called on the main loop after the content took a new size, with that
+  // size; bounds() already gives it.
+  std::function<void(int width, int height)> onResized;
 
  private:
   struct Signals;
   void ensureWindow();
-  void addTurnShortcuts();
+  void addShortcuts();
+  void applyIcon();
+  // The content was allocated this size; reported once the allocation is
+  // over, since the engine's answer changes the content again.
+  void contentAllocated(int width, int height);
+  void reportSize();
   // The web view's node of the view tree; null for views of other platforms.
   GtkNativeView* nodeOf(WebView& view);
   void stopShaking();
 
-  std::string title_;
+  WindowOptions options_;
   int width_;
   int height_;
+  // The size asked for by setSize() until the window has taken it.
+  std::optional<std::pair<int, int>> requested_;
+  long long requestedAtUs_ = 0;
+  int allocatedWidth_ = 0;
+  int allocatedHeight_ = 0;
+  unsigned reportIdle_ = 0;
   GObjectPtr<GtkWindow> window_;
   GtkWidget* clip_ = nullptr;   // owned by the window
   GtkWidget* fixed_ = nullptr;  // owned by the window

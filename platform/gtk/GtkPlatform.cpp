@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/DebugLog.h"
+#include "platform/ScreenShape.h"
 #include "platform/gtk/DeviceIdentifier.h"
 #include "platform/gtk/GtkWebView.h"
 
@@ -65,7 +66,11 @@ GObjectPtr<WebKitSettings> makeWebSettings() {
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
     : settings_(options.settingsFile, loop_),
       profile_(std::move(options.profile)),
-      window_(options.windowTitle, profile_.screenWidth, profile_.screenHeight) {
+      window_(options.window) {
+  const PortraitSize portrait = portraitSize(options.window.width, options.window.height);
+  profile_.screenWidth = portrait.width;
+  profile_.screenHeight = portrait.height;
+  orientation_ = orientationForScreen(options.window.width, options.window.height, 1);
   gtk_init();
   webSettings_ = makeWebSettings();
   session_ = makeSession(options);
@@ -81,6 +86,23 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
   window_.onTurnRequested = [this](GtkNativeWindow::Turn turn) {
     turn == GtkNativeWindow::Turn::Clockwise ? rotateClockwise() : rotateCounterClockwise();
   };
+  window_.onResized = [this](int width, int height) { screenResized(width, height); };
+}
+
+void GtkPlatform::screenResized(int width, int height) {
+  const PortraitSize portrait = portraitSize(width, height);
+  profile_.screenWidth = portrait.width;
+  profile_.screenHeight = portrait.height;
+  const int turned = orientationForScreen(width, height, orientation_);
+  if (turned != orientation_) {
+    orientation_ = turned;
+    if (onDeviceOrientationChange) {
+      onDeviceOrientationChange(turned);
+    }
+  }
+  if (onScreenResize) {
+    onScreenResize();
+  }
 }
 
 GtkPlatform::~GtkPlatform() {
@@ -232,7 +254,9 @@ void GtkPlatform::rotate(int orientation) {
     return;
   }
   orientation_ = orientation;
-  const bool landscape = orientation >= 3;
+  // The window takes the shape of the turned device; the profile keeps the
+  // same screen, the portrait way round.
+  const bool landscape = isLandscapeOrientation(orientation);
   window_.setSize(landscape ? profile_.screenHeight : profile_.screenWidth,
                   landscape ? profile_.screenWidth : profile_.screenHeight);
   if (onDeviceOrientationChange) {

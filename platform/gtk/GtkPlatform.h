@@ -31,9 +31,12 @@ struct GtkPlatformOptions {
   std::filesystem::path settingsFile;
   // An empty identifierSecret is the one kept in the settings file (made on
   // first use); an empty deviceIdentifier is made from it and applicationId.
+  // Its screen size is replaced by the window's.
   DeviceProfile profile;
   std::string applicationId;
-  std::string windowTitle;
+  // The window: its title, icon and size. The profile's screen size is
+  // taken from the window's, which may be either way round.
+  WindowOptions window;
   // Where web data (cookies, local storage, caches) lives; empty means
   // WebKit's default place for this program.
   std::filesystem::path webDataDirectory;
@@ -87,8 +90,12 @@ class GtkPlatform final : public Platform {
   void rotateClockwise();
   void rotateCounterClockwise();
   int orientation() const { return orientation_; }
+  int deviceOrientation() const override { return orientation_; }
 
  private:
+  // The window's content took a new size.
+  void screenResized(int width, int height);
+
   GtkMainLoop loop_;
   ThreadBackgroundWork background_;
   JsonSettingsStore settings_;

@@ -498,4 +498,8 @@ void GtkWebView::sendScrollSettings(double seconds) {
   evaluateScriptNoResultImpl(call);
 }
 
+void GtkWebView::takeKeyboardFocusImpl() {
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+}
+
 }  // namespace corvane::platform::gtk

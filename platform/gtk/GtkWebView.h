@@ -61,6 +61,7 @@ class GtkWebView final : public WebView {
   void setBouncesImpl(Bounces bounces) override;
   void setContentInsetImpl(double top, double bottom, double seconds) override;
   std::optional<std::int64_t> lastUserInputMsImpl() const override;
+  void takeKeyboardFocusImpl() override;
 
  private:
   struct Signals;

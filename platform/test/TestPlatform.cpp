@@ -1,5 +1,7 @@
 #include "platform/test/TestPlatform.h"
 
+#include "platform/ScreenShape.h"
+
 namespace corvane::platform::test {
 
 std::optional<std::string> MemorySettingsStore::get(const std::string& key) const {
@@ -27,6 +29,23 @@ void TestPlatform::composeMail(const MailDraft& draft, UriOpened done) {
   composedMails.push_back(draft);
   if (done) {
     loop.post([done = std::move(done), failure = externalUriFailure] { done(failure); });
+  }
+}
+
+void TestPlatform::resizeScreen(int width, int height) {
+  const PortraitSize portrait = portraitSize(width, height);
+  profile.screenWidth = portrait.width;
+  profile.screenHeight = portrait.height;
+  mainWindow.size = Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
+  const int turned = orientationForScreen(width, height, orientation);
+  if (turned != orientation) {
+    orientation = turned;
+    if (onDeviceOrientationChange) {
+      onDeviceOrientationChange(turned);
+    }
+  }
+  if (onScreenResize) {
+    onScreenResize();
   }
 }
 

@@ -65,6 +65,12 @@ class TestPlatform final : public Platform {
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
   SoundPlayer* sounds() override { return &soundBox; }
+  int deviceOrientation() const override { return orientation; }
+
+  // Plays the user resizing the window to `width` × `height`: the profile,
+  // the window's bounds and the orientation follow, and the engine hears of
+  // it as from a real window.
+  void resizeScreen(int width, int height);
 
   // Views created so far, in creation order; entries dangle once the engine
   // destroys the view, so tests read them while the view is alive.
@@ -79,6 +85,7 @@ class TestPlatform final : public Platform {
   MemorySettingsStore settingsStore;
   TestReachability network;
   DeviceProfile profile;
+  int orientation = 1;
   std::vector<std::string> openedExternally;
   std::vector<MailDraft> composedMails;
   // Set to play a system with no handler for the addresses handed to it.

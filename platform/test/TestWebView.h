@@ -73,6 +73,8 @@ class TestWebView final : public WebView {
     bool operator==(const Inset&) const = default;
   };
   Inset contentInset;
+  // How often the engine gave this view the keyboard.
+  int keyboardFocusCount = 0;
 
  protected:
   void loadUrlImpl(const std::string& url) override { requestedUrls_.push_back(url); }
@@ -101,6 +103,7 @@ class TestWebView final : public WebView {
     contentInset = {top, bottom, seconds};
   }
   std::optional<std::int64_t> lastUserInputMsImpl() const override { return userInputAtMs; }
+  void takeKeyboardFocusImpl() override { ++keyboardFocusCount; }
 
  private:
   std::vector<std::string> evaluated_;

@@ -94,8 +94,8 @@ class EUExWindow : public EUExPlugin<EUExWindow> {
   static void addMessageMethods(MethodTable& table);
   // Dismisses what the message methods put on screen for this page.
   void cleanMessages();
-  // Places the toast for a turned device, when its widget may turn that way.
-  void rotateToast(int orientation);
+  // Places the toast for the screen as it is laid out now.
+  void placeToastAgain();
 
   // --- State of the window methods --------------------------------------------
   // The page view whose script made this plugin, as the window model knows it.

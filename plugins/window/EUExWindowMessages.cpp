@@ -175,8 +175,7 @@ void EUExWindow::toast(const std::vector<std::string>& args) {
   window->addSubview(*view);
   messages_->toast = std::move(view);
   if (page->meBrwCtrler != nullptr) {
-    messages_->toastRotation = page->meBrwCtrler->observeDeviceOrientation(
-        [this](int orientation) { rotateToast(orientation); });
+    messages_->toastLayout = page->meBrwCtrler->observeScreenLayout([this] { placeToastAgain(); });
   }
 
   const long long duration = integerValue(arg(args, 3));
@@ -186,30 +185,25 @@ void EUExWindow::toast(const std::vector<std::string>& args) {
   }
 }
 
-void EUExWindow::rotateToast(int orientation) {
+void EUExWindow::placeToastAgain() {
   BToastView* toast = messages_->toast.get();
   auto* page = dynamic_cast<VAzazuzoView*>(meBrwView());
-  if (toast == nullptr || page == nullptr || !page->mwWgt || orientation < 1 || orientation > 4) {
+  VAzazuzoWindow* window = page != nullptr ? page->meBrwWnd : nullptr;
+  if (toast == nullptr || window == nullptr) {
     return;
   }
-  // The widget's orientation bits for device orientations 1 to 4.
-  constexpr int kAllowed[] = {0, 0x1, 0x4, 0x8, 0x2};
-  if ((page->mwWgt->orientation & kAllowed[orientation]) == 0) {
-    return;
-  }
-  // The toast is placed in the screen the turned device shows, less its
-  // status bar, whatever the window's own size.
-  const platform::DeviceIdiom idiom = meBrwView()->platform().deviceProfile().idiom;
-  const bool tablet = idiom == platform::DeviceIdiom::Tablet;
-  const bool landscape = orientation >= 3;
-  const double width = tablet ? (landscape ? 1024 : 768) : (landscape ? 480 : 320);
-  const double height = tablet ? (landscape ? 748 : 1004) : (landscape ? 300 : 460);
-  toast->setFrame(BToastView::viewRectWithPos(toast->mPos, width, height, idiom));
+  // The screen was resized or the interface turned: the toast keeps its
+  // place on the window's new bounds, less the status bar as on a turned
+  // phone. A turn the widget does not allow leaves the bounds as they were.
+  const platform::DeviceProfile& device = meBrwView()->platform().deviceProfile();
+  const platform::Rect bounds = window->bounds();
+  toast->setFrame(BToastView::viewRectWithPos(
+      toast->mPos, bounds.width, bounds.height - device.statusBarHeight, device.idiom));
   toast->setSubviewsFrame();
 }
 
 void EUExWindow::closeToast(const std::vector<std::string>&) {
-  messages_->toastRotation.reset();
+  messages_->toastLayout.reset();
   messages_->toastTimer.reset();
   messages_->toast.reset();
 }

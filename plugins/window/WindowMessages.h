@@ -41,8 +41,9 @@ class WindowMessages {
   std::unique_ptr<BToastView> toast;
   // Declared after the toast, so it stops before the toast goes.
   platform::TimerHandle toastTimer;
-  // Lays the toast out again when the device turns, while it shows.
-  std::shared_ptr<void> toastRotation;
+  // Lays the toast out again when the screen is resized or turned, while
+  // it shows.
+  std::shared_ptr<void> toastLayout;
 };
 
 }  // namespace corvane

@@ -21,7 +21,7 @@ class PlatformEnvironment : public ::testing::Environment {
       platform::gtk::GtkPlatformOptions options;
       options.settingsFile = *folder_ / "settings.json";
       options.applicationId = "org.corvane.e2e";
-      options.windowTitle = "Corvane e2e";
+      options.window.title = "Corvane e2e";
       options.webDataDirectory = *folder_ / "web";
       platform_ = std::make_unique<platform::gtk::GtkPlatform>(std::move(options));
     }

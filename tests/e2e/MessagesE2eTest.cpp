@@ -56,6 +56,8 @@ void writeWidget(const fs::path& dir, Edge edge) {
                                        "<widget appId=\"30003004\" version=\"1.0.0\">\n"
                                        "  <name>Messages e2e</name>\n"
                                        "  <content src=\"index.html\"/>\n"
+                                       "  <preference name=\"width\" value=\"320\"/>\n"
+                                       "  <preference name=\"height\" value=\"480\"/>\n"
                                        "</widget>\n";
   // A popover over the lower half asks its own question as it loads.
   std::ofstream(dir / "pop.html")
@@ -149,7 +151,7 @@ class MessagesE2eTest : public ::testing::Test {
                                                          {"CORVANE_DEV_MODE", "NO"}},
         folder.path());
     ASSERT_TRUE(engine->started() && engine->waitForOutput(kReady, kStartLimit)) << describe();
-    window = RealInput::findWindow("Corvane", kReactionLimit);
+    window = RealInput::findWindow("Messages e2e", kReactionLimit);
     ASSERT_TRUE(window.has_value()) << describe();
     std::this_thread::sleep_for(kSplashTime);
   }
@@ -397,6 +399,8 @@ class ToastE2eTest : public ::testing::Test {
                                             "<widget appId=\"30003005\" version=\"1.0.0\">\n"
                                             "  <name>Toast e2e</name>\n"
                                             "  <content src=\"index.html\"/>\n"
+                                            "  <preference name=\"width\" value=\"320\"/>\n"
+                                            "  <preference name=\"height\" value=\"480\"/>\n"
                                             "</widget>\n";
     std::ofstream(widget / "index.html")
         << "<!DOCTYPE html><html><body style='margin:0;height:100vh;background:#fff'><script>"

@@ -131,6 +131,10 @@ bool RealInput::drag(int fromX, int fromY, const std::vector<std::pair<int, int>
   return xdotool(args);
 }
 
+bool RealInput::resize(int width, int height) const {
+  return xdotool({"windowsize", windowId_, std::to_string(width), std::to_string(height)});
+}
+
 bool RealInput::key(const std::string& combination) const {
   // Without a window manager the focus is given directly; the key then
   // travels through XTest like a real key press.

@@ -34,6 +34,10 @@ class RealInput {
   bool wheel(int x, int y, Wheel direction, int notches) const;
   // Gives the window the keyboard focus and types `text` key by key.
   bool type(const std::string& text) const;
+  // Resizes the window as a user dragging its edge would.
+  bool resize(int width, int height) const;
+  // The X window id, in decimal.
+  const std::string& id() const { return windowId_; }
 
  private:
   explicit RealInput(std::string windowId) : windowId_(std::move(windowId)) {}

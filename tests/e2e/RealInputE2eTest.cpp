@@ -35,6 +35,8 @@ void writeWidget(const fs::path& dir) {
                                        "  <name>Input e2e</name>\n"
                                        "  <content src=\"index.html\"/>\n"
                                        "  <orientation>15</orientation>\n"
+                                       "  <preference name=\"width\" value=\"320\"/>\n"
+                                       "  <preference name=\"height\" value=\"480\"/>\n"
                                        "</widget>\n";
   std::ofstream(dir / "index.html")
       << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
@@ -63,7 +65,7 @@ class RealInputE2eTest : public ::testing::Test {
     if (!engine->started() || !engine->waitForOutput(kReady, kStartLimit)) {
       return false;
     }
-    window = RealInput::findWindow("Corvane", kReactionLimit);
+    window = RealInput::findWindow("Input e2e", kReactionLimit);
     std::this_thread::sleep_for(kSplashTime);
     return window.has_value();
   }

@@ -45,5 +45,11 @@ TEST_F(ToastRotationTest, AToastIsPlacedAgainForTheTurnedScreenItsWidgetAllows) 
   EXPECT_TRUE(toastFrames().empty());
 }
 
+TEST_F(ToastRotationTest, AToastKeepsItsPlaceOnAResizedWindow) {
+  call(rootView(), "toast", {"0", "9", "Saved", "0"});
+  platform.resizeScreen(500, 800);
+  EXPECT_EQ(toastFrames(), (std::vector<Rect>{{380, 700, 120, 80}})) << "500 x 780, bottom right";
+}
+
 }  // namespace
 }  // namespace corvane::testing
