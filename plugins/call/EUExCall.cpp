@@ -1,6 +1,7 @@
 #include "plugins/call/EUExCall.h"
 
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/handoff/SystemHandoff.h"
@@ -37,8 +38,8 @@ void EUExCall::call(const std::vector<std::string>& args) {
     return;
   }
   std::weak_ptr<int> alive = alive_;
-  alerts->show("提示", "应用程序需要拨打电话,是否确定拨号?", {"取消", "确定"},
-               [this, alive](size_t index) {
+  alerts->show(tr("Phone call"), tr("The application wants to make a phone call. Dial the number?"),
+               {tr("Cancel"), tr("Dial")}, [this, alive](size_t index) {
                  if (alive.expired() || index != 1) {
                    return;
                  }

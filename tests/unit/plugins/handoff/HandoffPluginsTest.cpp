@@ -49,9 +49,10 @@ TEST_F(HandoffPluginsTest, CallAsksFirstAndCallsOnlyOnYes) {
   auto& alerts = harness.platform.alertBox;
   EXPECT_TRUE(call("zodCall", "call", {"10086"}).empty());
   ASSERT_TRUE(alerts.current.has_value());
-  EXPECT_EQ(alerts.current->title, "提示");
-  EXPECT_EQ(alerts.current->message, "应用程序需要拨打电话,是否确定拨号?");
-  EXPECT_EQ(alerts.current->buttons, (Strings{"取消", "确定"}));
+  EXPECT_EQ(alerts.current->title, "Phone call");
+  EXPECT_EQ(alerts.current->message,
+            "The application wants to make a phone call. Dial the number?");
+  EXPECT_EQ(alerts.current->buttons, (Strings{"Cancel", "Dial"}));
   EXPECT_TRUE(opened().empty()) << "nothing before the answer";
   alerts.choose(0);
   EXPECT_TRUE(opened().empty());
