@@ -1,6 +1,7 @@
 #include "bridge/CBrowserWindow.h"
 
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "base/UrlParts.h"
 #include "bridge/BridgeView.h"
 #include "bridge/EUExManager.h"
@@ -67,7 +68,7 @@ PolicyDecision CBrowserWindow::shouldStartLoad(BridgeView* view, const Navigatio
   view->evaluateScript("zod.queue.commands = [];");
 
   if (target.scheme == "http" && !platform_.reachability().isConnected()) {
-    view->loadUrl(BUtility::stringToUrl(BUtility::getResPath("error/error.html")));
+    view->loadUrl(BUtility::stringToUrl(BUtility::getResPath(tr("error/error.html"))));
     return PolicyDecision::Cancel;
   }
 

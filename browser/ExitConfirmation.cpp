@@ -1,5 +1,6 @@
 #include "browser/ExitConfirmation.h"
 
+#include "base/Translation.h"
 #include "browser/VAzazuzoToolBar.h"
 #include "platform/Platform.h"
 
@@ -10,8 +11,8 @@ void askToQuitApplication(platform::Platform& platform, const std::function<void
   if (!quit || alerts == nullptr) {
     return;
   }
-  alerts->show(VAzazuzoToolBar::kExitTitle, VAzazuzoToolBar::kExitMessage,
-               {VAzazuzoToolBar::kExitButton, VAzazuzoToolBar::kCancelButton},
+  alerts->show(tr(VAzazuzoToolBar::kExitTitle), tr(VAzazuzoToolBar::kExitMessage),
+               {tr(VAzazuzoToolBar::kExitButton), tr(VAzazuzoToolBar::kCancelButton)},
                [quit](size_t index) {
                  if (index == VAzazuzoToolBar::kExitButtonIndex) {
                    quit();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "browser/BrowserServices.h"
 #include "browser/VAzazuzo.h"
 #include "browser/VAzazuzoMainFrame.h"
@@ -95,7 +96,8 @@ void VAzazuzoController::showStartImage() {
       style.fontSize = 24;
       style.weight = platform::TextWeight::Bold;
       style.color = {1, 0, 0, 1};
-      devLabel_ = std::make_unique<BViewNode>(*host_, factory->createLabel(kDevModeNotice, style));
+      devLabel_ =
+          std::make_unique<BViewNode>(*host_, factory->createLabel(tr(kDevModeNotice), style));
       devLabel_->setFrame({0, 0, 320, 30});
       mStartView->addSubview(*devLabel_);
     }

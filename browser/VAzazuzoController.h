@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Translation.h"
 #include "browser/BViewNode.h"
 #include "platform/MainLoop.h"
 #include "platform/WebView.h"
@@ -35,7 +36,8 @@ enum CtrlerFlag : unsigned {
 // starts the main widget and decides how the screen may rotate.
 class VAzazuzoController {
  public:
-  static constexpr const char* kDevModeNotice = "测试版本仅用于开发测试";
+  // Shown translated over the pages of a development build.
+  static constexpr const char* kDevModeNotice = N_("Development build, for testing only");
   static constexpr std::chrono::milliseconds kSplashTime{3000};
 
   VAzazuzoController(BrowserServices& services, platform::NativeWindow& window);

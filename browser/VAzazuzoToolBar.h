@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/Translation.h"
 #include "browser/BViewNode.h"
 #include "platform/MainLoop.h"
 
@@ -21,10 +22,11 @@ class VAzazuzoToolBar : public BViewNode {
   // The engine log's line for a tap while there is no app center to open.
   static constexpr const char* kAppCenterUnavailable = "tool bar: the app center is not available";
   // The development tool bar's question before the application quits.
-  static constexpr const char* kExitTitle = "退出提示";
-  static constexpr const char* kExitMessage = "确定要退出应用吗？";
-  static constexpr const char* kExitButton = "退出";
-  static constexpr const char* kCancelButton = "取消";
+  // The exit confirmation's texts in English; they are shown translated.
+  static constexpr const char* kExitTitle = N_("Quit the application");
+  static constexpr const char* kExitMessage = N_("Do you really want to quit?");
+  static constexpr const char* kExitButton = N_("Quit");
+  static constexpr const char* kCancelButton = N_("Cancel");
   static constexpr size_t kExitButtonIndex = 0;
 
   VAzazuzoToolBar(BViewHost& host, const platform::Rect& frame, VAzazuzoController* ctrler);

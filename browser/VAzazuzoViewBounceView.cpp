@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "browser/BAnimitionTransform.h"
 
 namespace corvane {
@@ -105,17 +106,17 @@ void VAzazuzoViewBounceView::setStatus(int status) {
   }
   switch (status) {
     case kBounceRelease:
-      setStatusText("释放刷新...");
+      setStatusText(tr("Release to refresh..."));
       setImageFlipped(true);
       showActivity(false, true);
       break;
     case kBouncePull:
-      setStatusText("拖动刷新...");
+      setStatusText(tr("Pull to refresh..."));
       setImageFlipped(false);
       showActivity(false, true);
       break;
     case kBounceLoading:
-      setStatusText("加载中...");
+      setStatusText(tr("Loading..."));
       setImageFlipped(false);
       showActivity(true, true);
       break;

@@ -16,6 +16,7 @@
 #include "app/program/WindowSetup.h"
 #include "base/AtomicFile.h"
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoView.h"
 #include "platform/gtk/GtkApplicationShell.h"
@@ -77,6 +78,8 @@ void EngineRun::end() {
 }
 
 int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
+  // Before anything the engine draws: its own texts follow the user's language.
+  useTranslations(setup.bundle / "locale");
   platform::gtk::GtkPlatformOptions platformOptions;
   platformOptions.settingsFile = setup.home / "Library" / "settings.json";
   platformOptions.applicationId = setup.applicationId;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkStyle.h"
 
@@ -152,10 +153,10 @@ void GtkFileExplorer::build() {
   GtkWidget* navigationBar = gtk_center_box_new();
   gtk_widget_add_css_class(navigationBar, "corvane-explorer-navbar");
   gtk_widget_set_size_request(navigationBar, -1, kNavigationBarHeight);
-  upButton_ = gtk_button_new_with_label("返回");
+  upButton_ = gtk_button_new_with_label(tr("Back"));
   gtk_widget_set_name(upButton_, "explorer-up");
   gtk_widget_set_valign(upButton_, GTK_ALIGN_CENTER);
-  GtkWidget* cancelButton = gtk_button_new_with_label("取消");
+  GtkWidget* cancelButton = gtk_button_new_with_label(tr("Cancel"));
   gtk_widget_set_name(cancelButton, "explorer-cancel");
   gtk_widget_set_valign(cancelButton, GTK_ALIGN_CENTER);
   gtk_center_box_set_start_widget(GTK_CENTER_BOX(navigationBar), upButton_);

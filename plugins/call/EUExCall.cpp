@@ -1,6 +1,7 @@
 #include "plugins/call/EUExCall.h"
 
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/handoff/SystemHandoff.h"
@@ -12,7 +13,7 @@ namespace {
 // ("+" and pauses, "*" and "#" are escaped as the address needs).
 constexpr std::string_view kNumberCharacters = "+,;()";
 
-constexpr const char* kCallQuestion = "应用程序需要拨打电话,是否确定拨号?";
+constexpr const char* kCallQuestion = "The application wants to make a phone call. Dial the number?";
 
 std::string telUri(const std::string& number) {
   return "tel://" + handoff::escapeUriPart(number, kNumberCharacters);
@@ -39,26 +40,27 @@ void EUExCall::call(const std::vector<std::string>& args) {
     return;
   }
   std::weak_ptr<int> alive = alive_;
-  alerts->show("提示", kCallQuestion, {"取消", "确定"}, [this, alive](size_t index) {
-    if (alive.expired() || index != 1) {
-      return;
-    }
-    handoff::handOver(*this, telUri(phoneNumber_), alive);
-  });
+  alerts->show(tr("Phone call"), tr(kCallQuestion),
+               {tr("Cancel"), tr("Dial")}, [this, alive](size_t index) {
+                 if (alive.expired() || index != 1) {
+                   return;
+                 }
+                 handoff::handOver(*this, telUri(phoneNumber_), alive);
+               });
 }
 
 void EUExCall::dial(const std::vector<std::string>& args) {
   // No system prompt follows here, unlike on a phone: the engine asks
   // unless the user has just acted in the page.
   const std::string uri = telUri(arg(args, 0));
-  handoff::afterUserConsent(*this, kCallQuestion, alive_,
+  handoff::afterUserConsent(*this, tr(kCallQuestion), alive_,
                             [this, uri] { handoff::handOver(*this, uri, alive_); });
 }
 
 void EUExCall::facetime(const std::vector<std::string>& args) {
   // Without a handler nothing happens; the log says so.
   const std::string uri = "facetime://" + handoff::escapeUriPart(arg(args, 0), "@+");
-  handoff::afterUserConsent(*this, kCallQuestion, alive_,
+  handoff::afterUserConsent(*this, tr(kCallQuestion), alive_,
                             [this, uri] { handoff::handOver(*this, uri, alive_); });
 }
 

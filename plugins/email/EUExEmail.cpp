@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/Translation.h"
 #include "base/BUtility.h"
 #include "base/LocalTime.h"
 #include "bridge/PluginHost.h"
@@ -55,7 +56,7 @@ std::optional<std::string> EUExEmail::attachmentPath(const std::string& attachme
 void EUExEmail::open(const std::vector<std::string>& args) {
   // A mail program may send at once; the engine asks unless the user has
   // just acted in the page.
-  handoff::afterUserConsent(*this, "应用程序需要发送邮件,是否确定?", alive_,
+  handoff::afterUserConsent(*this, tr("The application wants to send an e-mail. Send it?"), alive_,
                             [this, args] { openConfirmed(args); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/Translation.h"
 #include "base/BUtility.h"
 #include "bridge/EUExBase.h"
 #include "bridge/PluginHost.h"
@@ -65,7 +66,7 @@ void afterUserConsent(EUExBase& plugin, const std::string& message, const std::w
     BUtility::writeLog("no way to ask the user; nothing handed over: " + message);
     return;
   }
-  alerts->show("提示", message, {"取消", "确定"},
+  alerts->show(tr("Please confirm"), message, {tr("Cancel"), tr("OK")},
                [alive, proceed = std::move(proceed)](size_t index) {
                  if (index == 1 && !alive.expired()) {
                    proceed();

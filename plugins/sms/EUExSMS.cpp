@@ -1,5 +1,6 @@
 #include "plugins/sms/EUExSMS.h"
 
+#include "base/Translation.h"
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
@@ -35,7 +36,7 @@ void EUExSMS::notSupported() {
 void EUExSMS::open(const std::vector<std::string>& args) {
   // The system's messages program sends without asking; the engine asks
   // unless the user has just acted in the page.
-  handoff::afterUserConsent(*this, "应用程序需要发送短信,是否确定?", pageToken_,
+  handoff::afterUserConsent(*this, tr("The application wants to send a text message. Send it?"), pageToken_,
                             [this, args] { openConfirmed(args); });
 }
 

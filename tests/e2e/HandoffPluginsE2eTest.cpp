@@ -90,11 +90,11 @@ GtkWidget* alertButton(const std::string& label) {
 }
 
 // A page's script alone gets the engine's question first (a real click in
-// the page hands over at once: real_input_e2e); "确定" reaches the handler.
+// the page hands over at once: real_input_e2e); "OK" reaches the handler.
 TEST(HandoffPluginsE2eTest, DialReachesTheRegisteredTelHandlerOnceTheUserAgrees) {
   PluginPage page;
   EXPECT_EQ(page.run("zodCall.dial('10086'); finish('dialled');"), "dialled");
-  GtkWidget* ok = alertButton("确定");
+  GtkWidget* ok = alertButton("OK");
   ASSERT_NE(ok, nullptr) << "no question was asked";
   EXPECT_FALSE(fs::exists(telHandler().received)) << "handed over before the answer";
   g_signal_emit_by_name(ok, "clicked");
@@ -114,7 +114,7 @@ TEST(HandoffPluginsE2eTest, MessageWithoutHandlerGivesTheNotSupportedError) {
                      "  window.lastError = 'error ' + code + ' ' + text; };"
                      "zodSMS.open('10086', 'hello'); finish('asked');"),
             "asked");
-  GtkWidget* ok = alertButton("确定");
+  GtkWidget* ok = alertButton("OK");
   ASSERT_NE(ok, nullptr) << "no question was asked";
   g_signal_emit_by_name(ok, "clicked");
   std::string result;

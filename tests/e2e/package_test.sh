@@ -6,11 +6,13 @@
 # package is installed with apt-get, its launcher runs headless and shows
 # the page, writes only under XDG_DATA_HOME, and apt-get remove takes
 # everything away.
-# Arguments: scripts/package-widget.sh, the build folder, resources/widget.
+# Arguments: the driver, scripts/package-widget.sh, the build folder,
+# resources/widget.
 set -uo pipefail
-package="$(realpath "$1")"
-build="$(realpath "$2")"
-sample="$(realpath "$3")"
+driver="$(realpath "$1")"
+package="$(realpath "$2")"
+build="$(realpath "$3")"
+sample="$(realpath "$4")"
 here="$(dirname "$(realpath "$0")")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -18,8 +20,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cd "$work"
 
-# The sample widget's package and what the desktop's validators say of it.
-if ! "$package" "$build" "$sample" --out sample.deb >make.out 2>&1; then
+# The sample widget's package, made as an author makes it, and what the
+# desktop's validators say of it.
+if ! CORVANE_PACKAGE_BUILD="$build" "$driver" package "$sample" --out sample.deb >make.out 2>&1; then
   fail "the sample widget made no package: $(cat make.out)"
   exit 1
 fi

@@ -427,6 +427,61 @@ std::string launcherScript(const PackageFields& fields) {
   return out.str();
 }
 
+namespace {
+
+// Text for a manual page: backslashes as roff's escape, '-' as a minus that
+// copies as one, and a line that would start with a request made literal.
+std::string roffEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : oneLine(text)) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) {
+    out.insert(0, "\\&");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string manualPage(const PackageFields& fields) {
+  const std::string name = roffEscaped(fields.package);
+  std::ostringstream out;
+  out << ".TH " << name << " 1 \"\" \"" << roffEscaped(fields.version) << "\"\n"
+      << ".SH NAME\n"
+      << name << " \\- " << roffEscaped(fields.summary) << "\n"
+      << ".SH SYNOPSIS\n"
+      << ".B " << name << "\n"
+      << "[\\fB\\-\\-headless\\fR] [\\fB\\-\\-quit\\-after\\fR \\fISECONDS\\fR] "
+      << "[\\fB\\-\\-screenshot\\fR \\fIFILE\\fR] [\\fB\\-\\-home\\fR \\fIDIR\\fR]\n"
+      << ".SH DESCRIPTION\n";
+  auto paragraphs = paragraphsOf(fields.description);
+  paragraphs.push_back(fields.displayName +
+                       " runs in the Corvane engine, in a window of its own. Its data is kept in "
+                       "$XDG_DATA_HOME/" +
+                       fields.appId + " (~/.local/share/" + fields.appId +
+                       "), or in the folder --home names.");
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    if (i > 0) {
+      out << ".PP\n";
+    }
+    out << roffEscaped(paragraphs[i]) << "\n";
+  }
+  out << ".SH OPTIONS\n"
+      << ".TP\n\\fB\\-\\-headless\\fR\nRun under a private virtual display when there is none.\n"
+      << ".TP\n\\fB\\-\\-quit\\-after\\fR \\fISECONDS\\fR\nEnd after that many seconds.\n"
+      << ".TP\n\\fB\\-\\-screenshot\\fR \\fIFILE\\fR\n"
+      << "Write a PNG picture of the window once the first page is shown.\n"
+      << ".TP\n\\fB\\-\\-home\\fR \\fIDIR\\fR\nKeep the data in DIR instead.\n";
+  return out.str();
+}
+
 std::string copyrightFile(const PackageFields& fields) {
   std::ostringstream out;
   out << oneLine(fields.displayName) << " " << fields.version << "\n\n";

@@ -68,6 +68,8 @@ std::string controlFile(const PackageFields& fields, const std::string& depends,
 std::string desktopEntry(const PackageFields& fields);
 std::string metainfo(const PackageFields& fields, const std::string& date);
 std::string launcherScript(const PackageFields& fields);
+// The launcher's manual page (roff, section 1).
+std::string manualPage(const PackageFields& fields);
 std::string copyrightFile(const PackageFields& fields);
 std::string changelog(const PackageFields& fields, const std::string& rfc2822Date);
 

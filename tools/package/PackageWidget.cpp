@@ -193,6 +193,7 @@ int stage(const CheckedWidget& widget, const fs::path& root, const Arguments& ar
       writeText(share / "metainfo" / (fields.desktopId + ".metainfo.xml"),
                 metainfo(fields, formatted(now, "%Y-%m-%d"))) &&
       writeText(doc / "copyright", copyrightFile(fields)) &&
+      writeGzip(share / "man" / "man1" / (fields.package + ".1.gz"), manualPage(fields)) &&
       writeGzip(doc / "changelog.gz",
                 changelog(fields, formatted(now, "%a, %d %b %Y %H:%M:%S +0000")));
   if (!written) {

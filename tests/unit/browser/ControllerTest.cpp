@@ -56,7 +56,7 @@ TEST_F(ControllerTest, DevelopmentModeMarksTheSplash) {
   EXPECT_TRUE(images[0]->imagePath.ends_with("Corvane.app/Default.png")) << images[0]->imagePath;
   auto labels = platform.viewTree.find(TestViewNode::Kind::Label);
   ASSERT_EQ(labels.size(), 1u);
-  EXPECT_EQ(labels[0]->text, "测试版本仅用于开发测试");
+  EXPECT_EQ(labels[0]->text, "Development build, for testing only");
   EXPECT_EQ(labels[0]->frame(), (platform::Rect{0, 0, 320, 30}));
   EXPECT_EQ(labels[0]->labelStyle.fontSize, 24);
   EXPECT_EQ(labels[0]->labelStyle.weight, platform::TextWeight::Bold);
@@ -170,9 +170,9 @@ TEST_F(ControllerTest, TheDevelopmentToolBarQuitsThroughTheTerminationPath) {
 
   buttons[0]->tap();
   ASSERT_TRUE(alert.has_value());
-  EXPECT_EQ(alert->title, "退出提示");
-  EXPECT_EQ(alert->message, "确定要退出应用吗？");
-  EXPECT_EQ(alert->buttons, (std::vector<std::string>{"退出", "取消"}));
+  EXPECT_EQ(alert->title, "Quit the application");
+  EXPECT_EQ(alert->message, "Do you really want to quit?");
+  EXPECT_EQ(alert->buttons, (std::vector<std::string>{"Quit", "Cancel"}));
   platform.alertBox.choose(1);
   EXPECT_EQ(terminations, 0);
 

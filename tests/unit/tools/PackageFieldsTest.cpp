@@ -276,6 +276,18 @@ TEST(PackageFiles, MetainfoEscapesMarkupAndNamesTheLaunchableAndRelease) {
   }
 }
 
+TEST(PackageFiles, TheManualPageKeepsTheAuthorsTextOutOfRoffRequests) {
+  const auto fields = fieldsOf(
+      widgetXml(R"(appId="9" version="1")",
+                "<name>Notes</name><author email=\"a@b.org\">A</author><icon src=\"i\"/>"
+                "<description>Fast notes.\n\n.so /etc/passwd\n\n'br and C:\\path</description>"));
+  const std::string page = manualPage(fields);
+  EXPECT_NE(page.find(".SH NAME\nnotes \\- Fast notes\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("\n\\&.so /etc/passwd\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("\n\\&'br and C:\\epath\n"), std::string::npos) << page;
+  EXPECT_EQ(page.find("\n.so"), std::string::npos) << page;
+}
+
 TEST(PackageFiles, TheLauncherRunsTheInstalledEngineInTheUsersOwnHome) {
   auto fields = fieldsOf(widgetXml(R"(appId="it's" version="1")", kUsualInner));
   const std::string script = launcherScript(fields);

@@ -56,9 +56,10 @@ TEST_F(HandoffPluginsTest, CallAsksFirstAndCallsOnlyOnYes) {
   auto& alerts = harness.platform.alertBox;
   EXPECT_TRUE(call("zodCall", "call", {"10086"}).empty());
   ASSERT_TRUE(alerts.current.has_value());
-  EXPECT_EQ(alerts.current->title, "提示");
-  EXPECT_EQ(alerts.current->message, "应用程序需要拨打电话,是否确定拨号?");
-  EXPECT_EQ(alerts.current->buttons, (Strings{"取消", "确定"}));
+  EXPECT_EQ(alerts.current->title, "Phone call");
+  EXPECT_EQ(alerts.current->message,
+            "The application wants to make a phone call. Dial the number?");
+  EXPECT_EQ(alerts.current->buttons, (Strings{"Cancel", "Dial"}));
   EXPECT_TRUE(opened().empty()) << "nothing before the answer";
   alerts.choose(0);
   EXPECT_TRUE(opened().empty());
@@ -77,7 +78,7 @@ TEST_F(HandoffPluginsTest, AnswerAfterThePluginIsGoneCallsNobody) {
 
 // No system prompt stands between a page and a call, a message or a mail on
 // a desktop: without a user's input in the page within the last second, the
-// engine asks first, and only "确定" hands over.
+// engine asks first, and only "OK" hands over.
 TEST_F(HandoffPluginsTest, HandOffsWithoutARecentInputAskFirst) {
   userJustActed = false;
   auto& alerts = harness.platform.alertBox;
@@ -89,14 +90,14 @@ TEST_F(HandoffPluginsTest, HandOffsWithoutARecentInputAskFirst) {
     std::string uri;
   };
   const std::vector<Case> cases = {
-      {"zodCall", "dial", {"10086"}, "应用程序需要拨打电话,是否确定拨号?", "tel://10086"},
-      {"zodCall", "facetime", {"a@b.c"}, "应用程序需要拨打电话,是否确定拨号?", "facetime://a@b.c"},
-      {"zodSMS", "open", {"10086", "hi"}, "应用程序需要发送短信,是否确定?", "sms:10086?body=hi"},
-      {"zodSMS", "send", {"10086", "hi"}, "应用程序需要发送短信,是否确定?", "sms:10086?body=hi"},
+      {"zodCall", "dial", {"10086"}, "The application wants to make a phone call. Dial the number?", "tel://10086"},
+      {"zodCall", "facetime", {"a@b.c"}, "The application wants to make a phone call. Dial the number?", "facetime://a@b.c"},
+      {"zodSMS", "open", {"10086", "hi"}, "The application wants to send a text message. Send it?", "sms:10086?body=hi"},
+      {"zodSMS", "send", {"10086", "hi"}, "The application wants to send a text message. Send it?", "sms:10086?body=hi"},
       {"zodEmail",
        "open",
        {"a@b.com", "s", "", ""},
-       "应用程序需要发送邮件,是否确定?",
+       "The application wants to send an e-mail. Send it?",
        "mailto:a@b.com?subject=s"},
   };
   // Never touched, and touched a little over a second ago.
@@ -110,9 +111,9 @@ TEST_F(HandoffPluginsTest, HandOffsWithoutARecentInputAskFirst) {
       alerts.current.reset();
       EXPECT_TRUE(call(c.object, c.method, c.args).empty());
       ASSERT_TRUE(alerts.current.has_value());
-      EXPECT_EQ(alerts.current->title, "提示");
+      EXPECT_EQ(alerts.current->title, "Please confirm");
       EXPECT_EQ(alerts.current->message, c.question);
-      EXPECT_EQ(alerts.current->buttons, (Strings{"取消", "确定"}));
+      EXPECT_EQ(alerts.current->buttons, (Strings{"Cancel", "OK"}));
       EXPECT_TRUE(opened().empty()) << "nothing before the answer";
       alerts.choose(0);
       harness.platform.loop.runPending();

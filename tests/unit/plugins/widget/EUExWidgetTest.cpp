@@ -193,9 +193,9 @@ TEST_F(EUExWidgetTest, ASubWidgetStartsOnlyItsOwnPluginWidgets) {
 TEST_F(EUExWidgetTest, TheMainWidgetAsksBeforeItQuits) {
   call(rootView(), "zodWidget", "finishWidget", {"bye"});
   ASSERT_TRUE(platform.alertBox.current);
-  EXPECT_EQ(platform.alertBox.current->title, "退出提示");
-  EXPECT_EQ(platform.alertBox.current->message, "确定要退出应用吗？");
-  EXPECT_THAT(platform.alertBox.current->buttons, ElementsAre("退出", "取消"));
+  EXPECT_EQ(platform.alertBox.current->title, "Quit the application");
+  EXPECT_EQ(platform.alertBox.current->message, "Do you really want to quit?");
+  EXPECT_THAT(platform.alertBox.current->buttons, ElementsAre("Quit", "Cancel"));
   platform.alertBox.choose(1);
   EXPECT_EQ(terminations, 0);
   EXPECT_EQ(widgets().aboveWindowContainer(), &rootContainer());

@@ -111,20 +111,20 @@ TEST_F(PullToRefreshTest, AFullBounceViewFollowsThePull) {
   harness.call("zodWindow", "showBounceView", {"0", "", "1"});
   VAzazuzoViewBounceView* top = harness.view->mTopBounceView.get();
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->statusText(), "拖动刷新...");
+  EXPECT_EQ(top->statusText(), "Pull to refresh...");
   EXPECT_EQ(top->frame(), (platform::Rect{0, -460, 320, 460}));
 
   web().playScroll(at(-30));
   EXPECT_EQ(top->frame().y, -430) << "its bottom follows the page's top";
   web().playScroll(at(-80));
-  EXPECT_EQ(top->statusText(), "释放刷新...");
+  EXPECT_EQ(top->statusText(), "Release to refresh...");
   web().playDragEnd(at(-80, false));
   web().playScroll(at(-75, false));
-  EXPECT_EQ(top->statusText(), "加载中...");
+  EXPECT_EQ(top->statusText(), "Loading...");
   EXPECT_EQ(web().contentInset.top, 60);
 
   harness.call("zodWindow", "resetBounceView", {"0"});
-  EXPECT_EQ(top->statusText(), "拖动刷新...");
+  EXPECT_EQ(top->statusText(), "Pull to refresh...");
   EXPECT_EQ(web().contentInset, (TestWebView::Inset{0, 0, 0.2}));
 
   harness.call("zodWindow", "hiddenBounceView", {});
