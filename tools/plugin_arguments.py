@@ -35,30 +35,15 @@ def _body_at(text, brace):
     return text[brace + 1:]
 
 
+# Comments, and the string and character literals that may hold "//".
+_COMMENTS_AND_LITERALS = re.compile(
+    r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'", re.S)
+
+
 def _without_comments(text):
-    """The text with its comments blanked; string and character literals
-    are kept as they are."""
-    out = []
-    index = 0
-    while index < len(text):
-        char = text[index]
-        if text.startswith("//", index):
-            end = text.find("\n", index)
-            index = len(text) if end < 0 else end
-        elif text.startswith("/*", index):
-            end = text.find("*/", index + 2)
-            index = len(text) if end < 0 else end + 2
-            out.append(" ")
-        elif char in "\"'":
-            end = index + 1
-            while end < len(text) and text[end] != char:
-                end += 2 if text[end] == "\\" else 1
-            out.append(text[index:end + 1])
-            index = end + 1
-        else:
-            out.append(char)
-            index += 1
-    return "".join(out)
+    """The text with its comments blanked; literals are kept as they are."""
+    return _COMMENTS_AND_LITERALS.sub(
+        lambda match: " " if match.group(0).startswith("/") else match.group(0), text)
 
 
 def _call_arguments(text, open_paren):
@@ -171,16 +156,34 @@ class PluginSource:
         return highest, indexes
 
 
+_SOURCES = {}
+
+
+def _source(folder):
+    if folder not in _SOURCES:
+        _SOURCES[folder] = PluginSource(folder)
+    return _SOURCES[folder]
+
+
 def methods_read(plugins_dir, class_name):
     """{script method: number of positions read} for the plugin class, or
     None when its source cannot be found."""
     for folder in sorted(glob.glob(os.path.join(plugins_dir, "*"))):
         if not os.path.isdir(folder):
             continue
-        source = PluginSource(folder)
-        table = source.tables.get(class_name)
+        # Only the folder that names the class's members is parsed.
+        mentions = False
+        for path in glob.glob(os.path.join(folder, "*.cpp")):
+            with open(path, encoding="utf-8") as source:
+                if "&" + class_name + "::" in source.read():
+                    mentions = True
+                    break
+        if not mentions:
+            continue
+        table = _source(folder).tables.get(class_name)
         if table:
-            return {method: source.positions_read(member)[0] + 1 for method, member in table.items()}
+            return {method: _source(folder).positions_read(member)[0] + 1
+                    for method, member in table.items()}
     return None
 
 

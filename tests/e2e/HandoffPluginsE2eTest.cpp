@@ -162,7 +162,7 @@ TEST(HandoffPluginsE2eTest, AMailWithReceiverAndAttachmentReachesTheMailProgram)
   std::ofstream(data / "note.txt") << "attached";
   char today[32];
   const std::time_t now = std::time(nullptr);
-  std::strftime(today, sizeof today, "%Y%%2F%m%%2F%d", std::localtime(&now));
+  std::strftime(today, sizeof today, "%Y/%m/%d", std::localtime(&now));
 
   EXPECT_EQ(page.run("zodEmail.open('to@example.com', 'Hello there', 'line one\\nline two', "
                      "'wgt://note.txt'); finish('sent');"),

@@ -82,11 +82,11 @@ TEST_F(ProtectedPagesTest, AStartPageThatCannotBeDecodedFailsTheStartAndSaysSo) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto folder = documents() / "widgets" / "200";
-    std::filesystem::remove_all(folder);
-    writeConfig(folder, "200", "<obfuscation>true</obfuscation>");
+    const auto widgetFolder = documents() / "widgets" / "200";
+    std::filesystem::remove_all(widgetFolder);
+    writeConfig(widgetFolder, "200", "<obfuscation>true</obfuscation>");
     if (c.page) {
-      std::ofstream(folder / "index.html", std::ios::binary) << *c.page;
+      std::ofstream(widgetFolder / "index.html", std::ios::binary) << *c.page;
     }
     failures.clear();
     web(rootView()).clearEvaluated();
