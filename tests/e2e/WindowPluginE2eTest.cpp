@@ -97,8 +97,11 @@ class WindowPluginE2eTest : public ::testing::Test {
       }
       return std::nullopt;
     };
-    services.consoleSink = [](const platform::ConsoleMessage& line) {
+    services.consoleSink = [this](const platform::ConsoleMessage& line) {
       std::cout << "page: " << line.text << "\n";
+      if (line.level == platform::ConsoleLevel::Error) {
+        pageErrors.push_back(line.text);
+      }
     };
   }
   ~WindowPluginE2eTest() override {
@@ -165,6 +168,8 @@ class WindowPluginE2eTest : public ::testing::Test {
   BrowserServices services;
   WWidgetMgr mgr;
   std::unique_ptr<VAzazuzoController> ctrler;
+  // Errors any page printed in its console.
+  std::vector<std::string> pageErrors;
 };
 
 TEST_F(WindowPluginE2eTest, WindowsOpenCloseAndStepAlongTheChain) {
@@ -291,6 +296,76 @@ TEST_F(WindowPluginE2eTest, APopoverOfHtmlTextLiesAtItsRectangle) {
                                       << (seenColour ? css(*seenColour) : "outside");
   }
   EXPECT_TRUE(seen);
+}
+
+// A popover closed while its page's 4-second animation shrinks it to a
+// third goes to the reuse pool; the next popover gets that view back at its
+// full size and standing still, and neither the close nor the reuse prints
+// an error into a page's console.
+TEST_F(WindowPluginE2eTest, APopoverClosedMidAnimationComesBackCleanAndQuiet) {
+  const Colour blue{0, 0, 220};
+  std::ofstream(widgetFolder / "pop.html") << recordingPage(blue);
+  VAzazuzoWindow& root = *rootContainer().meRootBrwWnd;
+  // Runs the main loop for a while.
+  auto pause = [](std::chrono::milliseconds time) { runUntil([] { return false; }, time); };
+  auto shownPopover = [&](const std::string& name) -> VAzazuzoView* {
+    VAzazuzoView* pop = nullptr;
+    runUntil([&] {
+      pop = root.popBrwViewForKey(name);
+      return pop != nullptr && pop->superview() == &root && hasEvents(*pop);
+    });
+    return pop;
+  };
+  inPage(rootView(),
+         "zodWindow.openPopover('first', '0', 'pop.html', '', '0', '0', '320', '240');");
+  VAzazuzoView* first = shownPopover("first");
+  ASSERT_NE(first, nullptr) << "the first popover never showed";
+  inPage(*first,
+         "zodWindow.beginAnimition(); zodWindow.setAnimitionDuration('4000');"
+         "zodWindow.makeScale('0.3', '0.3', '1'); zodWindow.commitAnimition();");
+  ASSERT_TRUE(runUntil([&] { return first->isAnimating(); })) << "the animation never started";
+  pause(1s);
+
+  inPage(rootView(), "zodWindow.closePopover('first');");
+  ASSERT_TRUE(runUntil([&] { return root.popBrwViewForKey("first") == nullptr; }));
+  inPage(rootView(),
+         "zodWindow.openPopover('second', '0', 'pop.html', '', '0', '0', '320', '240');");
+  VAzazuzoView* second = shownPopover("second");
+  ASSERT_NE(second, nullptr) << "the second popover never showed";
+  ASSERT_EQ(second, first) << "the second popover did not reuse the first one's view";
+  // Past the end of the first popover's animation.
+  pause(4s);
+  EXPECT_FALSE(second->isAnimating());
+  EXPECT_EQ(second->transform(), platform::Transform3D::identity());
+
+  // Its corners and centre show its page, where a third of it would leave
+  // the root page showing.
+  const platform::Rect area = absoluteFrame(root);
+  const int x0 = static_cast<int>(area.x);
+  const int y0 = static_cast<int>(area.y);
+  const std::vector<std::pair<int, int>> points = {
+      {x0 + 4, y0 + 4}, {x0 + 316, y0 + 4}, {x0 + 4, y0 + 236}, {x0 + 160, y0 + 120}};
+  Screen screen;
+  const bool seen = runUntil(
+      [&] {
+        if (!screen.capture()) {
+          return false;
+        }
+        for (const auto& [x, y] : points) {
+          if (screen.at(x, y) != blue) {
+            return false;
+          }
+        }
+        return true;
+      },
+      20s);
+  for (const auto& [x, y] : points) {
+    auto seenColour = screen.at(x, y);
+    EXPECT_TRUE(seenColour == blue)
+        << "(" << x << "," << y << ") " << (seenColour ? css(*seenColour) : "outside");
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(pageErrors.empty()) << ::testing::PrintToString(pageErrors);
 }
 
 // The server's page comes in as a strip at the bottom of the window, asked
