@@ -198,8 +198,21 @@ TEST_F(EngineLimitsE2eTest, SigtermEndsAFloodedEngineAtOnce) {
   const bool busy = waitFor([&] { return records() >= 50; }, 120s);
   const auto signalled = Clock::now();
   g_subprocess_send_signal(engine, SIGTERM);
+  // The engine's own end, not that of WebKit's helper processes, which keep
+  // the output pipes open a little longer.
+  std::optional<Clock::time_point> ended;
+  g_subprocess_wait_async(
+      engine, nullptr,
+      [](GObject*, GAsyncResult*, gpointer data) {
+        *static_cast<std::optional<Clock::time_point>*>(data) = Clock::now();
+      },
+      &ended);
+  while (!ended && Clock::now() - signalled < 60s) {
+    g_main_context_iteration(g_main_context_default(), TRUE);
+  }
   const EngineRun run = waitForEngine(engine, 120);
-  const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+  ASSERT_TRUE(ended) << describe(run);
+  const double seconds = std::chrono::duration<double>(*ended - signalled).count();
   ASSERT_TRUE(busy) << describe(run);
   ASSERT_TRUE(run.finished) << describe(run);
   std::printf("SIGTERM to exit under a flood: %.2f s\n", seconds);
