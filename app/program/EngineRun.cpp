@@ -184,8 +184,10 @@ void EngineRun::wireConsole() {
 
 void EngineRun::wirePageFailures() {
   delegate_->services().pageLoadFailed = [this](const std::string& pageUrl,
-                                                const std::string& message) {
+                                                const std::string& pageMessage) {
+    // WebKit's reason names the file too.
     const std::string url = authorPaths_->authorText(pageUrl);
+    const std::string message = authorPaths_->authorText(pageMessage);
     std::cerr << "corvane: a page could not be loaded: " << url << " (" << message << ")"
               << std::endl;
     if (testRun_) {

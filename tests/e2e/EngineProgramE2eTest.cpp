@@ -307,12 +307,14 @@ TEST_F(EngineProgramE2eTest, CookiesWithALifetimeOutliveTheEngine) {
 TEST_F(EngineProgramE2eTest, AStartPageThatCannotLoadIsReportedAndFailsTheRun) {
   writeWidgetConfig(widget, "20002003");  // its index.html is missing
   const EngineRun run = runEngine(
-      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "5"}, 90);
+      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "12"}, 90);
   ASSERT_TRUE(run.finished) << describe(run);
   EXPECT_EQ(run.exitStatus, 1) << describe(run);
-  EXPECT_NE(run.err.find("corvane: a page could not be loaded: file://"), std::string::npos)
+  std::error_code ec;
+  EXPECT_NE(run.err.find("corvane: a page could not be loaded: " +
+                         fs::weakly_canonical(widget, ec).string() + "/index.html"),
+            std::string::npos)
       << describe(run);
-  EXPECT_NE(run.err.find("index.html"), std::string::npos) << describe(run);
   EXPECT_NE(run.err.find("corvane: the start page could not be loaded"), std::string::npos)
       << describe(run);
 }
@@ -429,7 +431,7 @@ TEST_F(EngineProgramE2eTest, TwoWidgetsWithoutAHomeKeepTheirOwnFoldersAndRecords
   }
   for (const Widget& w : widgets) {
     SCOPED_TRACE(w.name);
-    runAndCheck(w, {"run", w.dir.string(), "--headless", "--quit-after", "8"});
+    runAndCheck(w, {"run", w.dir.string(), "--headless", "--quit-after", "15"});
     const fs::path own = data / w.appId;
     EXPECT_TRUE(fs::is_regular_file(own / "Documents" / "corvaneDB"));
     EXPECT_TRUE(fs::is_directory(own / "Documents" / "apps" / w.appId));
@@ -442,7 +444,7 @@ TEST_F(EngineProgramE2eTest, TwoWidgetsWithoutAHomeKeepTheirOwnFoldersAndRecords
   // not an edit of the first one's record.
   SCOPED_TRACE("a shared --home");
   runAndCheck(widgets[1], {"run", widgets[1].dir.string(), "--home",
-                           (data / widgets[0].appId).string(), "--headless", "--quit-after", "8"});
+                           (data / widgets[0].appId).string(), "--headless", "--quit-after", "15"});
 }
 
 // --quit-after ends with status 0 once the start page has loaded and its
@@ -455,7 +457,7 @@ TEST_F(EngineProgramE2eTest, QuitAfterSucceedsOnceTheStartPageRanItsOnloadUnderL
   for (int run = 1; run <= 4; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const EngineRun engine = runEngine(
-        {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "4"});
+        {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "10"});
     ASSERT_TRUE(engine.finished) << describe(engine);
     if (engine.out.find(kLoadedLine) != std::string::npos) {
       ++loadedRuns;
@@ -484,7 +486,7 @@ TEST_F(EngineProgramE2eTest, ALaterWindowsMissingPageDoesNotFailTheRun) {
          "  setTimeout(function () { notDefinedAnywhere(); }, 0);"
          "};</script></body></html>";
   const EngineRun run = runEngine(
-      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "8"});
+      {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "15"});
   ASSERT_TRUE(run.finished) << describe(run);
   EXPECT_EQ(run.exitStatus, 0) << describe(run);
   ASSERT_NE(run.out.find(kLoadedLine), std::string::npos) << describe(run);

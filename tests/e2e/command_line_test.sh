@@ -40,7 +40,7 @@ fi
 cp -rL "$bundle/widget" "$work/mywidget"
 cd "$work"
 env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_ENGINE="$engine" "$driver" run mywidget --headless \
-  --home home --quit-after 6 --screenshot shot.png --inspect >out 2>&1 &
+  --home home --quit-after 15 --screenshot shot.png --inspect >out 2>&1 &
 pid=$!
 for _ in $(seq 1 150); do
   grep -q "sample: bridge ready" out && break

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "browser/VAzazuzoToolBar.h"
 #include "unit/browser/BrowserFixture.h"
@@ -46,6 +49,46 @@ TEST_F(ControllerTest, AFailingStartPageStillEndsTheSplash) {
   web(rootView()).playLoadFailure("file:///index.html", "missing");
   platform.loop.advance(3s);
   EXPECT_FALSE(splashShown());
+}
+
+// The start page is judged by its own load, not by the splash: it counts as
+// loaded once its zodOnload was called, while the splash may still be up,
+// and the failing page of a later window, or a later page of the root
+// window, is not the start page's failure.
+TEST_F(ControllerTest, TheStartPageIsJudgedByItsOwnLoadAlone) {
+  for (const bool startFails : {false, true}) {
+    SCOPED_TRACE(startFails ? "the start page fails" : "the start page loads");
+    ctrler.reset();
+    start();
+    int loaded = 0;
+    std::vector<std::string> failed;
+    ctrler->onStartPageLoaded = [&] {
+      ++loaded;
+      const auto& scripts = web(rootView()).evaluated();
+      EXPECT_NE(std::find(scripts.begin(), scripts.end(), "window.zodOnload(0)"), scripts.end())
+          << "told before the page's zodOnload was called";
+    };
+    ctrler->onStartPageFailed = [&](const std::string& url, const std::string&) {
+      failed.push_back(url);
+    };
+    if (startFails) {
+      web(rootView()).playLoadFailure("file:///index.html", "missing");
+    } else {
+      web(rootView()).playPageLoad("file:///index.html");
+      EXPECT_TRUE(splashShown()) << "the splash time is not over yet";
+    }
+    EXPECT_EQ(loaded, startFails ? 0 : 1);
+    EXPECT_EQ(failed, startFails ? std::vector<std::string>{"file:///index.html"}
+                                 : std::vector<std::string>{});
+
+    VAzazuzoWindow& later = openWindow(rootContainer(), "later");
+    web(*later.meBrwView).playLoadFailure("file:///missing.html", "missing");
+    web(rootView()).playPageLoad("file:///other.html");
+    web(rootView()).playLoadFailure("file:///gone.html", "missing");
+    platform.loop.advance(3s);
+    EXPECT_EQ(loaded, startFails ? 0 : 1);
+    EXPECT_EQ(failed.size(), startFails ? 1u : 0u);
+  }
 }
 
 TEST_F(ControllerTest, DevelopmentModeMarksTheSplash) {
