@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/CorvaneDelegate.h"
@@ -312,6 +313,18 @@ int startEngine(Engine& engine, platform::gtk::GtkApplicationShell& shell,
   engine.platform = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   engine.platform->setInspectorEnabled(options.inspect);
   const fs::path widgetFolder = authorWidgetFolder(options, setup);
+  // Pages load local files only from the application's own folders: the
+  // documents (installed widgets and their data), the temporary folder, the
+  // bundle and the author's widget folder. The home's Library is the
+  // engine's alone.
+  std::vector<fs::path> pageFolders = {setup.home / "Documents", setup.home / "tmp", setup.bundle};
+  if (!widgetFolder.empty()) {
+    pageFolders.push_back(widgetFolder);
+  }
+  if (!engine.platform->confineLocalFiles(pageFolders)) {
+    std::cerr << "corvane: local files could not be confined to the application's folders"
+              << std::endl;
+  }
   engine.startProblems =
       std::make_unique<StartProblems>(widgetFolder,
                                       setup.devMode == "YES" ? StartProblems::Window::ShowsProblems

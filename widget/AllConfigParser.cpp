@@ -187,6 +187,13 @@ void AllConfigParser::startElement(const char* qualifiedName, const char** attri
     if (attributes[0] != nullptr) {
       mResult["widget"] = widgetIdentity(attributeMap(attributes));
     }
+  } else if (sameNameIgnoringCase(name, "access")) {
+    // A widget may list several origins; each element adds one.
+    ConfigDict& list = mResult["access"];
+    if (!list.is_array()) {
+      list = ConfigDict::array();
+    }
+    list.push_back(attributeMap(attributes));
   } else {
     for (const std::string_view element : kAttributeElements) {
       if (sameNameIgnoringCase(name, element)) {

@@ -9,8 +9,9 @@
 namespace corvane {
 
 // What a "config.xml" says, as read by AllConfigParser: text entries
-// ("name", "description", "obfuscation", ...) and attribute maps ("widget",
-// "author", "license", "icon", "content"). Callers add their own entries
+// ("name", "description", "obfuscation", ...), attribute maps ("widget",
+// "author", "license", "icon", "content") and, under "access", an array with
+// the attribute map of every "access" element. Callers add their own entries
 // ("widgetPath", "wgtType", "corvaneId") before building a record from it.
 using ConfigDict = nlohmann::json;
 
