@@ -6,6 +6,7 @@
 #include "app/EngineSetup.h"
 #include "app/HomeFolders.h"
 #include "base/AtomicFile.h"
+#include "base/DesktopId.h"
 #include "widget/WidgetConfig.h"
 
 namespace corvane {
@@ -14,46 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPrefix = "org.corvane.app";
 constexpr const char* kRememberedFile = "application-id";
-// GLib refuses longer ids; the prefix and a home element must still fit.
-constexpr std::size_t kMostAppIdCharacters = 200;
-
-bool allowedInElement(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Elements are separated by dots, may not be empty and may not start with a
-// digit.
-std::string validElements(const std::string& appId) {
-  std::string result;
-  std::string element;
-  const auto flush = [&] {
-    if (element.empty()) {
-      return;
-    }
-    if (element[0] >= '0' && element[0] <= '9') {
-      element.insert(element.begin(), '_');
-    }
-    result += "." + element;
-    element.clear();
-  };
-  for (const char c : appId.substr(0, kMostAppIdCharacters)) {
-    if (c == '.') {
-      flush();
-    } else {
-      element += allowedInElement(c) ? c : '_';
-    }
-  }
-  flush();
-  return result.empty() ? ".unnamed" : result;
-}
 
 }  // namespace
 
 std::string applicationIdForWidget(const std::string& widgetAppId, const fs::path& home,
                                    bool isDefaultHome) {
-  std::string id = kPrefix + validElements(widgetAppId);
+  std::string id = base::desktopIdForAppId(widgetAppId);
   if (!isDefaultHome) {
     const size_t hash = std::hash<std::string>{}(fs::weakly_canonical(home).string());
     char element[32];
@@ -67,9 +35,9 @@ std::string applicationIdForRun(const fs::path& widgetFolder, const fs::path& ho
   std::error_code ec;
   const std::string appId = widgetAppIdOf(widgetFolder);
   const auto folderName = folderNameForAppId(appId);
-  const bool isDefault = folderName && !userDataFolder().empty() &&
-                         fs::weakly_canonical(home, ec) ==
-                             fs::weakly_canonical(userDataFolder() / *folderName, ec);
+  const bool isDefault =
+      folderName && !userDataFolder().empty() &&
+      fs::weakly_canonical(home, ec) == fs::weakly_canonical(userDataFolder() / *folderName, ec);
   return applicationIdForWidget(appId, home, isDefault);
 }
 

@@ -31,7 +31,6 @@ struct SetupError {
   std::string message;
 };
 
-
 struct RunFolders;
 
 // Checks the folders the command line names and prepares the home folder,

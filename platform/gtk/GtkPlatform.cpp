@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <cctype>
 #include <unistd.h>
+#include <cctype>
 
 #include <nlohmann/json.hpp>
 #include <string_view>

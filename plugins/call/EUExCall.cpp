@@ -13,7 +13,8 @@ namespace {
 // ("+" and pauses, "*" and "#" are escaped as the address needs).
 constexpr std::string_view kNumberCharacters = "+,;()";
 
-constexpr const char* kCallQuestion = "The application wants to make a phone call. Dial the number?";
+constexpr const char* kCallQuestion =
+    "The application wants to make a phone call. Dial the number?";
 
 std::string telUri(const std::string& number) {
   return "tel://" + handoff::escapeUriPart(number, kNumberCharacters);
@@ -40,8 +41,8 @@ void EUExCall::call(const std::vector<std::string>& args) {
     return;
   }
   std::weak_ptr<int> alive = alive_;
-  alerts->show(tr("Phone call"), tr(kCallQuestion),
-               {tr("Cancel"), tr("Dial")}, [this, alive](size_t index) {
+  alerts->show(tr("Phone call"), tr(kCallQuestion), {tr("Cancel"), tr("Dial")},
+               [this, alive](size_t index) {
                  if (alive.expired() || index != 1) {
                    return;
                  }

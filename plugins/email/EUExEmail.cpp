@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/Translation.h"
 #include "base/BUtility.h"
 #include "base/LocalTime.h"
+#include "base/Translation.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/handoff/SystemHandoff.h"

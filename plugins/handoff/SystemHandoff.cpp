@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "base/Translation.h"
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "bridge/EUExBase.h"
 #include "bridge/PluginHost.h"
 #include "platform/AlertUi.h"

@@ -1,7 +1,7 @@
 #include "plugins/sms/EUExSMS.h"
 
-#include "base/Translation.h"
 #include "base/BUtility.h"
+#include "base/Translation.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/handoff/SystemHandoff.h"
@@ -36,8 +36,8 @@ void EUExSMS::notSupported() {
 void EUExSMS::open(const std::vector<std::string>& args) {
   // The system's messages program sends without asking; the engine asks
   // unless the user has just acted in the page.
-  handoff::afterUserConsent(*this, tr("The application wants to send a text message. Send it?"), pageToken_,
-                            [this, args] { openConfirmed(args); });
+  handoff::afterUserConsent(*this, tr("The application wants to send a text message. Send it?"),
+                            pageToken_, [this, args] { openConfirmed(args); });
 }
 
 void EUExSMS::openConfirmed(const std::vector<std::string>& args) {

@@ -135,7 +135,7 @@ TEST_F(DesktopWindowE2eTest, TheWindowIsNamedPicturedAndSizedForTheWidget) {
   const std::string icon = runForOutput("xprop -id " + window->id() + " _NET_WM_ICON");
   EXPECT_NE(icon.find("_NET_WM_ICON(CARDINAL) ="), std::string::npos) << icon;
   const std::string wmClass = runForOutput("xprop -id " + window->id() + " WM_CLASS");
-  EXPECT_NE(wmClass.find(std::string("\"org.corvane.app._") + kAppId), std::string::npos)
+  EXPECT_NE(wmClass.find(std::string("\"org.corvane.widget.w") + kAppId), std::string::npos)
       << wmClass;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/package/PackageFields.h"
 
+#include "base/DesktopId.h"
+
 #include <algorithm>
 #include <cctype>
 #include <regex>
@@ -103,11 +105,6 @@ std::string lowerAscii(std::string text) {
   return text;
 }
 
-bool isReverseDnsId(const std::string& id) {
-  static const std::regex form("[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+");
-  return id.size() <= 255 && std::regex_match(id, form);
-}
-
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -208,14 +205,7 @@ bool isValidVersion(const std::string& version) {
 }
 
 std::string desktopIdFor(const std::string& appId) {
-  if (isReverseDnsId(appId)) {
-    return appId;
-  }
-  std::string id = "org.corvane.widget.w";
-  for (const char c : appId) {
-    id += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-  }
-  return id;
+  return base::desktopIdForAppId(appId);
 }
 
 std::variant<PackageFields, PackageRefusal> packageFieldsOf(const ConfigDict& config,

@@ -18,15 +18,15 @@ TEST(ApplicationId, EveryAppIdGivesAnIdTheDesktopAccepts) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"30003003", "org.corvane.app._30003003"},
-      {"com.example.Game", "org.corvane.app.com.example.Game"},
-      {"my-app 2", "org.corvane.app.my_app_2"},
-      {"a..b.", "org.corvane.app.a.b"},
-      {".9lives", "org.corvane.app._9lives"},
-      {"", "org.corvane.app.unnamed"},
-      {"...", "org.corvane.app.unnamed"},
-      {"\xe6\xb8\xb8\xe6\x88\x8f", "org.corvane.app.______"},
-      {std::string(400, 'x'), "org.corvane.app." + std::string(200, 'x')},
+      {"30003003", "org.corvane.widget.w30003003"},
+      {"com.example.Game", "com.example.Game"},
+      {"my-app 2", "org.corvane.widget.wmy_app_2"},
+      {"a..b.", "org.corvane.widget.wa__b_"},
+      {".9lives", "org.corvane.widget.w_9lives"},
+      {"", "org.corvane.widget.w"},
+      {"...", "org.corvane.widget.w___"},
+      {"\xe6\xb8\xb8\xe6\x88\x8f", "org.corvane.widget.w______"},
+      {std::string(400, 'x'), "org.corvane.widget.w" + std::string(200, 'x')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.appId);
