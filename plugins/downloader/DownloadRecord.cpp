@@ -34,9 +34,19 @@ void DownloadRecord::noteInterruption(const std::string& url, std::int64_t recei
   store_.set(url + kLastTime, base::localTimeNow("%Y-%m-%d %H:%M:%S"));
 }
 
-void DownloadRecord::forgetProgress(const std::string& url) {
-  store_.remove(url + kCurrentSize);
-  store_.remove(url + kLastTime);
+DownloadRecord::Progress DownloadRecord::progress(const std::string& url) const {
+  return Progress{store_.get(url + kCurrentSize), store_.get(url + kLastTime)};
+}
+
+void DownloadRecord::restoreProgress(const std::string& url, const Progress& kept) {
+  for (const auto& [suffix, value] :
+       {std::pair{kCurrentSize, kept.currentSize}, std::pair{kLastTime, kept.lastTime}}) {
+    if (value) {
+      store_.set(url + suffix, *value);
+    } else {
+      store_.remove(url + suffix);
+    }
+  }
 }
 
 std::optional<std::string> DownloadRecord::savePath(const std::string& url) const {

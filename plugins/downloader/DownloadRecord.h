@@ -21,8 +21,14 @@ class DownloadRecord {
   void setFileSize(const std::string& url, std::int64_t size);
   // The bytes received and the local time now.
   void noteInterruption(const std::string& url, std::int64_t received);
-  // Drops the bytes received and their time (a download that completed).
-  void forgetProgress(const std::string& url);
+  // The bytes received and their time as kept now, to be put back later.
+  struct Progress {
+    std::optional<std::string> currentSize;
+    std::optional<std::string> lastTime;
+  };
+  Progress progress(const std::string& url) const;
+  // Puts back what progress() read (removing what was absent then).
+  void restoreProgress(const std::string& url, const Progress& kept);
   std::optional<std::string> savePath(const std::string& url) const;
   // The record as a JSON object of strings; absent when nothing is kept.
   std::optional<std::string> json(const std::string& url) const;

@@ -50,6 +50,7 @@ void EUExDownload::start(const std::string& url, const std::string& savePath, ne
   appendFileSize = 0;
   fileTotalLength = 0;
   lastRecordedMs_.reset();
+  earlierProgress_ = records_->progress(url);
   reqUrl_ = url;
   savePath_ = savePath;
   mode_ = mode;
@@ -103,8 +104,7 @@ void EUExDownload::onDone(const net::HttpOutcome& outcome) {
   downloadRequest.reset();
   if (outcome.succeeded && moveIntoPlace(tempPath_, savePath_)) {
     if (lastRecordedMs_) {
-      // The progress noted on the way describes no interruption.
-      records_->forgetProgress(reqUrl_);
+      records_->restoreProgress(reqUrl_, earlierProgress_);
     }
     euexObj->sendStatus(opID, fileTotalLength, 100, kFinished);
   } else {

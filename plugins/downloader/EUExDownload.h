@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/HttpClient.h"
+#include "plugins/downloader/DownloadRecord.h"
 
 namespace corvane {
 
@@ -58,6 +59,9 @@ class EUExDownload {
   // When the bytes received were last put in the record; absent before the
   // first block of this download.
   std::optional<std::int64_t> lastRecordedMs_;
+  // The record of an earlier interruption, put back when this download
+  // completes: the progress noted on the way described no interruption.
+  DownloadRecord::Progress earlierProgress_;
 };
 
 }  // namespace corvane

@@ -398,7 +398,7 @@ TEST_F(EUExDownloaderMgrTest, ARunningDownloadRecordsItsProgress) {
   EXPECT_LE(std::stoll(first), 300000);
   EXPECT_EQ(record->at("lastTime").get<std::string>().size(), 19u);
 
-  // A completed download forgets the progress it noted on the way.
+  // A completed download leaves no progress of its own in the record.
   server.serve("/whole", ScriptedReply(200, "whole"));
   call("createDownloader", {"2"});
   call("download", {"2", server.url("/whole"), "wgt://saved/whole.bin", "0"});
