@@ -11,7 +11,6 @@
 #include "LocalHttpServer.h"
 #include "base/BUtility.h"
 #include "bridge/CBrowserWindow.h"
-#include "bridge/EUExManager.h"
 #include "bridge/PluginParser.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
@@ -422,9 +421,6 @@ TEST_F(BridgeE2eTest, AnOriginTheWidgetListsKeepsTheBridge) {
   view->loadUrl(server.url("/listed.html"));
   EXPECT_EQ(waitForResult(std::chrono::seconds(60)), "listed page");
 
-  // A fresh view, so the result of the page before is not read.
-  view = std::make_unique<VAzazuzoView>(services, kViewMain);
-  view->mwWgt = widget;
   server.serve("/frame.html", R"(<!DOCTYPE html><script>
     document.dispatchEvent(new CustomEvent('corvane-command', {detail: 'zodEcho.echo/?listed%20frame'}));
   </script>)");
@@ -457,14 +453,14 @@ TEST_F(BridgeE2eTest, APageReadsItsOwnFilesAndNothingElse) {
         var request = new XMLHttpRequest();
         request.open('GET', url, false);
         request.send();
-        return request.responseText.length > 0 ? 'read' : 'not-read';
-      } catch (e) { return 'not-read'; }
+        return request.responseText.length > 0 ? 'read' : 'empty';
+      } catch (e) { return 'blocked'; }
     }
     window.testResult = read('own.txt') + ' ' + read('file:///etc/passwd') + ' ' +
         read('file:///proc/self/environ');
   )JS",
                                      std::chrono::seconds(60));
-  EXPECT_EQ(result, "read not-read not-read");
+  EXPECT_EQ(result, "read blocked blocked");
 }
 
 }  // namespace

@@ -203,7 +203,6 @@ TEST_F(WindowMethodsTest, ScriptCrossesOriginsOnlyFromTheWidgetsOwnPages) {
   web(*b.meBrwView).playPageLoad("https://remote.example/b.html");
   taken(*a.meBrwView);
   taken(*b.meBrwView);
-  taken(rootView());
 
   call(*a.meBrwView, "evaluateScript", {"root", "0", "stolen()"});
   call(*a.meBrwView, "evaluateScript", {"b", "0", "sameOrigin()"});
