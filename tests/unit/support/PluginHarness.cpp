@@ -65,7 +65,10 @@ platform::test::TestWebView& PluginHarness::web() {
 std::vector<std::string> PluginHarness::call(const std::string& object, const std::string& method,
                                              const std::vector<std::string>& args) {
   takeEvaluated();
-  web().playCommand(commandUrl(object, method, args).substr(std::string("zod://").size()));
+  web().requestNavigation(commandUrl(object, method, args), platform::NavigationType::Other,
+                          web().currentUrl());
+  // The page answers the take of its queue; nothing else was queued.
+  web().finishEvaluations();
   return takeEvaluated();
 }
 

@@ -26,8 +26,9 @@ class StatusBarNoticeTest : public BrowserFixture {
 
   void notify(const std::string& text) {
     web(rootView())
-        .playCommand(
-            testing::commandUrl("zodWindow", "statusBarNotification", {"", text}).substr(6));
+        .requestNavigation(testing::commandUrl("zodWindow", "statusBarNotification", {"", text}),
+                           platform::NavigationType::Other, web(rootView()).currentUrl());
+    web(rootView()).finishEvaluations();
   }
 
   VAzazuzoMainFrame& frame() { return *ctrler->meBrwMainFrm(); }
