@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kNumberCharacters = "+,;()";
 
 constexpr const char* kCallQuestion =
-    "The application wants to make a phone call. Dial the number?";
+    N_("The application wants to make a phone call. Dial the number?");
 
 std::string telUri(const std::string& number) {
   return "tel://" + handoff::escapeUriPart(number, kNumberCharacters);
