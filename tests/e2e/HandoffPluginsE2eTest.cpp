@@ -167,6 +167,9 @@ TEST(HandoffPluginsE2eTest, AMailWithReceiverAndAttachmentReachesTheMailProgram)
   EXPECT_EQ(page.run("zodEmail.open('to@example.com', 'Hello there', 'line one\\nline two', "
                      "'wgt://note.txt'); finish('sent');"),
             "sent");
+  GtkWidget* ok = alertButton("OK");
+  ASSERT_NE(ok, nullptr) << "no question was asked";
+  g_signal_emit_by_name(ok, "clicked");
   const std::string mail = mailer.take();
   ASSERT_FALSE(mail.empty()) << "xdg-email did not reach the mail program";
   EXPECT_TRUE(mail.starts_with("mailto:to@example.com?")) << mail;
@@ -183,6 +186,9 @@ TEST(HandoffPluginsE2eTest, AMailWithReceiverAndAttachmentReachesTheMailProgram)
   EXPECT_EQ(page.run("zodEmail.open('-dash@example.com', 's', '', 'wgt://note.txt'); "
                      "finish('sent');"),
             "sent");
+  ok = alertButton("OK");
+  ASSERT_NE(ok, nullptr) << "no question was asked";
+  g_signal_emit_by_name(ok, "clicked");
   EXPECT_TRUE(mailer.take().starts_with("mailto:-dash@example.com?")) << "the mail did not go";
 }
 

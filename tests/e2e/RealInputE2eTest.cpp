@@ -219,7 +219,9 @@ TEST_F(RealInputE2eTest, ACallWithoutTheUsersClickIsAskedFirst) {
   TelRecorder tel(folder / "tel");
   fs::create_directories(widget);
   std::ofstream(widget / "config.xml")
-      << "<widget appId=\"30003004\" version=\"1.0.0\"><content src=\"index.html\"/></widget>";
+      << "<widget appId=\"30003004\" version=\"1.0.0\"><content src=\"index.html\"/>"
+         "<preference name=\"width\" value=\"320\"/><preference name=\"height\" value=\"480\"/>"
+         "<preference name=\"resizable\" value=\"false\"/></widget>";
   std::ofstream(widget / "index.html")
       << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
          "<body style='margin:0;height:100vh;background:#fff'><script>"

@@ -139,10 +139,10 @@ TEST_F(WidgetPluginsE2eTest, AMainWidgetStartsASubWidgetAndHearsItsResult) {
   EXPECT_GT(indexOf(lines, "start 0"), indexOf(lines, "start 2")) << all;
   EXPECT_EQ(countOf(lines, "start "), 3) << all;
   EXPECT_GE(indexOf(lines, "main id 10001000"), 0) << all;
-  // The main widget's icon as a file address; a widget without an icon has
-  // no "icon" member.
-  const std::string icon =
-      "file://" + (home / "Library" / "Corvane.app" / "widget").string() + "/icon.png";
+  // The main widget's icon (a file address in the engine's copy, which the
+  // log names by the author's folder); a widget without an icon has no
+  // "icon" member.
+  const std::string icon = (widget / "icon.png").string();
   EXPECT_GE(indexOf(lines, R"(current {"appId":"10001000","icon":")" + icon +
                                R"(","name":"w10001000","version":"1.0.0"})"),
             0)

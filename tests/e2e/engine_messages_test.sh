@@ -8,6 +8,16 @@ home="$(mktemp -d)"
 out="$home/engine.out"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 
+# Settings are written in batches, a moment after they change.
+eventually_in() {
+  local pattern="$1" file="$2"
+  for _ in $(seq 1 50); do
+    grep -q "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 "$engine" run --home "$home" --quit-after 20 >"$out" 2>&1 &
 pid=$!
 for _ in $(seq 1 150); do
@@ -19,7 +29,7 @@ grep -q "sample: bridge ready" "$out" || { echo "the engine did not start"; cat 
 # Options before the payload, and a home folder relative to the caller's.
 (cd "$(dirname "$home")" &&
   "$engine" push --home "$(basename "$home")" '{"aps":{"userInfo":{"id":42,"text":"新消息"}}}')
-grep -q '"pushData": "{\\"id\\":42,\\"text\\":\\"新消息\\"}"' "$home/Library/settings.json" ||
+eventually_in '"pushData": "{\\"id\\":42,\\"text\\":\\"新消息\\"}"' "$home/Library/settings.json" ||
   { echo "the push payload was not stored"; cat "$home/Library/settings.json"; exit 1; }
 
 "$engine" rotate --home "$home"
@@ -49,7 +59,7 @@ done
 grep -q "sample: bridge ready" "$data/out" || { echo "the widget did not start"; cat "$data/out"; exit 1; }
 "$engine" push --widget "$data/w" '{"aps":{"userInfo":{"id":7}}}'
 appid="$(sed -n 's/.*appId="\([^"]*\)".*/\1/p' "$data/w/config.xml" | head -1)"
-grep -q '"pushData": "{\\"id\\":7}"' "$data/share/$appid/Library/settings.json" ||
+eventually_in '"pushData": "{\\"id\\":7}"' "$data/share/$appid/Library/settings.json" ||
   { echo "the push did not reach the widget's own home"; ls -R "$data/share" | head -20; exit 1; }
 kill -TERM "$pid"
 wait "$pid" || { echo "the widget's engine did not end cleanly on SIGTERM"; exit 1; }
