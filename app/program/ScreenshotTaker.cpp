@@ -19,6 +19,10 @@ constexpr const char* kReadPaintedFrames = "window.__corvanePaintedFrames";
 constexpr std::chrono::milliseconds kPaintPollInterval{50};
 // A page that never paints (hidden, hung) still gets its picture.
 constexpr std::chrono::milliseconds kPaintWaitLimit{10000};
+// How long a window that is still one colour all over is given for the web
+// view to receive the page's frame; a page that is one colour anyway costs
+// this once.
+constexpr std::chrono::milliseconds kFrameArrivalLimit{3000};
 
 }  // namespace
 
@@ -48,7 +52,22 @@ void ScreenshotTaker::pollUntilPainted() {
     return;
   }
   timer_.reset();
-  platform_.nativeWindow().afterFrames(2, [this] { take(); });
+  platform_.nativeWindow().afterFrames(2, [this] { waitForTheFrame(); });
+}
+
+// The page's frame reaches the window some time after the page painted it
+// (the web process hands it over on its own schedule); until then the web
+// view shows its background alone.
+void ScreenshotTaker::waitForTheFrame() {
+  frameWaitEnd_ = std::chrono::steady_clock::now() + kFrameArrivalLimit;
+  timer_ =
+      platform_.mainLoop().addTimer(kPaintPollInterval, platform::TimerRepeat::Repeating, [this] {
+        if (platform_.nativeWindow().showsOneColour() &&
+            std::chrono::steady_clock::now() < frameWaitEnd_) {
+          return;
+        }
+        take();
+      });
 }
 
 void ScreenshotTaker::take() {

@@ -36,6 +36,7 @@ class ScreenshotTaker {
 
  private:
   void pollUntilPainted();
+  void waitForTheFrame();
   void take();
 
   platform::gtk::GtkPlatform& platform_;
@@ -43,6 +44,7 @@ class ScreenshotTaker {
   std::string file_;
   platform::TimerHandle timer_;
   std::chrono::steady_clock::time_point paintWaitEnd_;
+  std::chrono::steady_clock::time_point frameWaitEnd_;
   bool taken_ = false;
   bool failed_ = false;
 };

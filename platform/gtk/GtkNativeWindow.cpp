@@ -1,6 +1,9 @@
 #include "platform/gtk/GtkNativeWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -341,16 +344,16 @@ void GtkNativeWindow::afterFrames(int frames, std::function<void()> done) {
       new Wait{frames, std::move(done)}, [](gpointer data) { delete static_cast<Wait*>(data); });
 }
 
-bool GtkNativeWindow::saveScreenshot(const std::string& pngPath) {
+GObjectPtr<GdkTexture> GtkNativeWindow::renderContent() {
   if (!window_ || !gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) {
-    return false;
+    return {};
   }
   GtkWidget* content = gtk_window_get_child(window_.get());
   const int width = gtk_widget_get_width(content);
   const int height = gtk_widget_get_height(content);
   GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window_.get()));
   if (!renderer || width <= 0 || height <= 0) {
-    return false;
+    return {};
   }
   const graphene_rect_t area =
       GRAPHENE_RECT_INIT(0.f, 0.f, static_cast<float>(width), static_cast<float>(height));
@@ -363,11 +366,31 @@ bool GtkNativeWindow::saveScreenshot(const std::string& pngPath) {
   gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   if (!node) {
-    return false;
+    return {};
   }
   GObjectPtr<GdkTexture> texture(gsk_renderer_render_texture(renderer, node, &area));
   gsk_render_node_unref(node);
+  return texture;
+}
+
+bool GtkNativeWindow::saveScreenshot(const std::string& pngPath) {
+  GObjectPtr<GdkTexture> texture = renderContent();
   return texture && gdk_texture_save_to_png(texture.get(), pngPath.c_str());
+}
+
+bool GtkNativeWindow::showsOneColour() {
+  GObjectPtr<GdkTexture> texture = renderContent();
+  if (!texture) {
+    return true;
+  }
+  const int width = gdk_texture_get_width(texture.get());
+  const int height = gdk_texture_get_height(texture.get());
+  const size_t stride = static_cast<size_t>(width) * 4;
+  std::vector<guchar> pixels(stride * static_cast<size_t>(height));
+  gdk_texture_download(texture.get(), pixels.data(), stride);
+  const auto* words = reinterpret_cast<const uint32_t*>(pixels.data());
+  const size_t count = pixels.size() / 4;
+  return std::all_of(words, words + count, [first = words[0]](uint32_t w) { return w == first; });
 }
 
 }  // namespace corvane::platform::gtk

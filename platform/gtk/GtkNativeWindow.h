@@ -11,6 +11,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkTexture GdkTexture;
 
 namespace corvane::platform::gtk {
 
@@ -55,6 +56,9 @@ class GtkNativeWindow final : public NativeWindow {
   // Renders the window's content with its own renderer. Fails before the
   // window has been shown.
   bool saveScreenshot(const std::string& pngPath) override;
+  // Whether the window's picture is one colour all over (or cannot be made):
+  // what it shows before a web view has received its page's first frame.
+  bool showsOneColour();
   // Moves the content sideways and back for a quarter of a second, on the
   // window's frame clock; nothing while the window is not on the screen.
   void shake() override;
@@ -91,6 +95,8 @@ class GtkNativeWindow final : public NativeWindow {
   std::function<void(int width, int height)> onResized;
 
  private:
+  // The window's content drawn into a texture, or null while it is not shown.
+  GObjectPtr<GdkTexture> renderContent();
   struct Signals;
   void ensureWindow();
   void addShortcuts();
