@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "bridge/BridgeAccess.h"
 #include "bridge/PluginHost.h"
+#include "platform/WebView.h"
 
 namespace corvane {
 
@@ -20,6 +22,11 @@ class BridgeView : public PluginHost {
   virtual bool isWindowMainView() const = 0;
   // Loads an address in place of the one being decided.
   virtual void loadUrl(const std::string& url) = 0;
+  // What a frame of this view's page may do with the bridge of the view's
+  // widget.
+  virtual BridgeRight bridgeRightOf(const platform::FrameIdentity& frame) const = 0;
+  // The frames the page shows now, the main frame included.
+  virtual std::vector<platform::FrameIdentity> framesPresent() const = 0;
 };
 
 }  // namespace corvane

@@ -17,12 +17,10 @@ using platform::PolicyDecision;
 namespace {
 
 // A view opened with the option to send other hosts outside hands the
-// system only web pages of another host: a page of its own widget, the
-// engine's offline page (neither has a host) and the frames inside the page
-// stay in the engine.
-bool leavesForAnotherHost(const BridgeView& view, const NavigationRequest& request,
-                          const base::UrlParts& target) {
-  if (!view.opensOtherHostsOutside() || request.url != request.mainDocumentUrl) {
+// system only web pages of another host: a page of its own widget and the
+// engine's offline page (neither has a host) stay in the engine.
+bool leavesForAnotherHost(const BridgeView& view, const base::UrlParts& target) {
+  if (!view.opensOtherHostsOutside()) {
     return false;
   }
   if ((target.scheme != "http" && target.scheme != "https") || !target.host ||
@@ -45,23 +43,40 @@ PolicyDecision CBrowserWindow::shouldStartLoad(BridgeView* view, const Navigatio
   if (view == nullptr) {
     return PolicyDecision::Allow;
   }
-  const base::UrlParts target = base::parseUrl(request.url);
+  // Commands: only navigations started by page script count. A command
+  // URL reached any other way (a tapped link, a form) is not a command and
+  // loads like any address (the web engine refuses the unknown scheme).
+  if (request.type != NavigationType::Other || base::parseUrl(request.url).scheme != "zod") {
+    return PolicyDecision::Allow;
+  }
+  // Any frame of the page may have set it; it runs only when every frame
+  // of the page, and the page itself, may use the bridge.
+  bool allowed =
+      view->bridgeRightOf(platform::FrameIdentity{
+          true, view->currentUrl(), originOfUrl(view->currentUrl())}) != BridgeRight::Refused;
+  for (const platform::FrameIdentity& frame : view->framesPresent()) {
+    allowed = allowed && view->bridgeRightOf(frame) != BridgeRight::Refused;
+  }
+  if (allowed) {
+    view->meZOdManager().doAction(BUtility::convertToAction(request.url));
+  } else {
+    view->meZOdManager().warnPageOnce("hand-written", kHandWrittenCommandWarning);
+  }
+  return PolicyDecision::Cancel;
+}
 
-  // Commands: only navigations started by page script count. The command
-  // the navigation carries is dispatched at once, the ones the page queued
-  // behind it when the page hands them over.
-  if (request.type == NavigationType::Other && target.scheme == "zod") {
-    view->meZOdManager().receiveCommandNavigation(request.url);
+PolicyDecision CBrowserWindow::shouldStartMainDocument(BridgeView* view, const std::string& url) {
+  if (view == nullptr) {
+    return PolicyDecision::Allow;
+  }
+  const base::UrlParts target = base::parseUrl(url);
+  if (leavesForAnotherHost(*view, target)) {
+    platform_.openExternalUri(url);
     return PolicyDecision::Cancel;
   }
 
-  if (leavesForAnotherHost(*view, request, target)) {
-    platform_.openExternalUri(request.url);
-    return PolicyDecision::Cancel;
-  }
-
-  // Only main-document loads of a window's main view go further.
-  if (request.url != request.mainDocumentUrl || !view->isWindowMainView()) {
+  // Only a window's main view goes further.
+  if (!view->isWindowMainView()) {
     return PolicyDecision::Allow;
   }
 
@@ -73,9 +88,23 @@ PolicyDecision CBrowserWindow::shouldStartLoad(BridgeView* view, const Navigatio
   }
 
   if (protectedHistoryRule) {
-    return protectedHistoryRule(*view, request);
+    return protectedHistoryRule(*view, NavigationRequest{url, NavigationType::Other});
   }
   return PolicyDecision::Allow;
+}
+
+void CBrowserWindow::receiveCommand(BridgeView* view, const std::string& command,
+                                    const platform::FrameIdentity& frame) {
+  if (view == nullptr) {
+    return;
+  }
+  if (view->bridgeRightOf(frame) == BridgeRight::Refused) {
+    view->meZOdManager().warnPageOnce(
+        "origin " + frame.origin,
+        refusedOriginWarning(frame.origin == "null" ? frame.url : frame.origin, "commands are"));
+    return;
+  }
+  view->meZOdManager().receiveCommand(command);
 }
 
 }  // namespace corvane

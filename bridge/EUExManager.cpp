@@ -7,12 +7,8 @@
 
 namespace corvane {
 
-EUExManager::EUExManager(PluginHost* view, const PluginRegistry& registry, platform::WebView& web,
-                         platform::MainLoop& loop)
-    : eBrwView_(view),
-      registry_(registry),
-      loop_(loop),
-      channel_(web, [this](std::vector<EUExAction> actions) { enqueue(std::move(actions)); }) {
+EUExManager::EUExManager(PluginHost* view, const PluginRegistry& registry, platform::MainLoop& loop)
+    : eBrwView_(view), registry_(registry), loop_(loop) {
   zodObjDict_.reserve(5);
 }
 
@@ -35,6 +31,21 @@ EUExBase* EUExManager::plugin(const std::string& objectName) const {
 
 void EUExManager::doAction(const EUExAction& action) {
   enqueue({action});
+}
+
+void EUExManager::receiveCommand(const std::string& text) {
+  enqueue({BUtility::convertToAction("zod://" + text)});
+}
+
+void EUExManager::warnPageOnce(const std::string& key, const std::string& message) {
+  if (!warned_.insert(key).second) {
+    return;
+  }
+  BUtility::writeLog(message);
+  if (eBrwView_ != nullptr) {
+    eBrwView_->evaluateScript("console.warn('" +
+                              BUtility::getTransferredString(message).value_or("") + "');");
+  }
 }
 
 void EUExManager::enqueue(std::vector<EUExAction> actions) {
@@ -164,7 +175,7 @@ void EUExManager::clean() {
 void EUExManager::notifyDocChange() {
   waiting_.clear();
   reportedUnavailable_.clear();
-  channel_.pageChanged();
+  warned_.clear();
   clean();
 }
 

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/CommandChannel.h"
 #include "bridge/EUExAction.h"
 #include "bridge/EUExBase.h"
 
@@ -16,7 +15,6 @@ namespace corvane {
 
 namespace platform {
 class MainLoop;
-class WebView;
 }  // namespace platform
 class PluginRegistry;
 class PluginHost;
@@ -28,8 +26,7 @@ class EUExManager {
   // Plugin calls that run longer than this are written to the engine log.
   static constexpr std::int64_t kSlowCallMs = 10;
 
-  EUExManager(PluginHost* view, const PluginRegistry& registry, platform::WebView& web,
-              platform::MainLoop& loop);
+  EUExManager(PluginHost* view, const PluginRegistry& registry, platform::MainLoop& loop);
   ~EUExManager();
   EUExManager(const EUExManager&) = delete;
   EUExManager& operator=(const EUExManager&) = delete;
@@ -39,9 +36,11 @@ class EUExManager {
   // waits behind them for a later turn of the main loop. Unknown objects,
   // failed creation and unknown methods drop the command.
   void doAction(const EUExAction& action);
-  // A script-started navigation to a command URL: dispatches the command it
-  // carries and everything the page queued behind it.
-  void receiveCommandNavigation(const std::string& url) { channel_.receive(url); }
+  // A command text ("object.method/?args") the page's bridge script handed
+  // over; dispatched like doAction.
+  void receiveCommand(const std::string& text);
+  // Writes `message` to the page's console once per page and `key`.
+  void warnPageOnce(const std::string& key, const std::string& message);
   // Cleans every plugin, in creation order.
   void clean();
   // A new page starts loading in the view: commands of the page being left
@@ -54,7 +53,6 @@ class EUExManager {
   size_t pluginCount() const { return zodObjDict_.size(); }
   // Commands waiting for a running plugin call to end.
   size_t waitingCommands() const { return waiting_.size(); }
-  const CommandChannel& channel() const { return channel_; }
 
  private:
   void enqueue(std::vector<EUExAction> actions);
@@ -68,8 +66,10 @@ class EUExManager {
   EUExBase* pluginFor(const std::string& objectName);
 
   PluginHost* eBrwView_;
-  // The calls without a plugin already reported for the current page.
+  // The calls without a plugin, and the warnings, already reported for the
+  // current page.
   std::set<std::string> reportedUnavailable_;
+  std::set<std::string> warned_;
   const PluginRegistry& registry_;
   platform::MainLoop& loop_;
   // Kept in creation order; there are only ever a handful per view.
@@ -80,8 +80,6 @@ class EUExManager {
   bool arrivedDuringCall_ = false;
   // Plugin calls may end this manager (a plugin closing its own view).
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  // Last: its deliveries reach the members above.
-  CommandChannel channel_;
 };
 
 }  // namespace corvane

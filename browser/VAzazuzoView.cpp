@@ -40,8 +40,8 @@ VAzazuzoView::VAzazuzoView(BrowserServices& services, int type)
       mType(type),
       services_(services),
       webView_(services.platform->createWebView()),
-      manager_(std::make_unique<EUExManager>(this, *services.plugins, *webView_,
-                                             services.platform->mainLoop())) {
+      manager_(
+          std::make_unique<EUExManager>(this, *services.plugins, services.platform->mainLoop())) {
   bindWebView(*webView_);
   installDelegate();
 }
@@ -62,6 +62,17 @@ void VAzazuzoView::installDelegate() {
       return platform::PolicyDecision::Allow;
     }
     return services_.navigationDelegate->shouldStartLoad(this, request);
+  };
+  webView_->shouldStartMainDocument = [this](const std::string& url) {
+    if (services_.navigationDelegate == nullptr) {
+      return platform::PolicyDecision::Allow;
+    }
+    return services_.navigationDelegate->shouldStartMainDocument(this, url);
+  };
+  webView_->onCommand = [this](const std::string& command, const platform::FrameIdentity& frame) {
+    if (services_.navigationDelegate != nullptr) {
+      services_.navigationDelegate->receiveCommand(this, command, frame);
+    }
   };
   webView_->onLoadStarted = [this] { notifyPageStart(); };
   webView_->onLoadFinished = [this] { notifyPageFinish(); };
@@ -85,6 +96,8 @@ void VAzazuzoView::installDelegate() {
 void VAzazuzoView::removeDelegate() {
   webView_->onScroll = nullptr;
   webView_->shouldStartLoad = nullptr;
+  webView_->shouldStartMainDocument = nullptr;
+  webView_->onCommand = nullptr;
   webView_->onLoadStarted = nullptr;
   webView_->onLoadFinished = nullptr;
   webView_->onLoadFailed = nullptr;
@@ -101,8 +114,8 @@ void VAzazuzoView::initWithFrame(const platform::Rect& frame, VAzazuzoController
   mFlag = 0;
   meBrwWnd = window;
   if (!manager_) {
-    manager_ = std::make_unique<EUExManager>(this, *services_.plugins, *webView_,
-                                             services_.platform->mainLoop());
+    manager_ =
+        std::make_unique<EUExManager>(this, *services_.plugins, services_.platform->mainLoop());
   }
   setFrame(frame);
   setView();
@@ -183,10 +196,45 @@ const base::AppContainer& VAzazuzoView::container() const {
   return services_.container != nullptr ? *services_.container : nothing;
 }
 
-void VAzazuzoView::loadZODScript() {
-  if (services_.quorelJs != nullptr && !services_.quorelJs->empty()) {
-    evaluateScript(*services_.quorelJs);
+BridgeRight VAzazuzoView::bridgeRightOf(const platform::FrameIdentity& frame) const {
+  return bridgeRight(frame, mwWgt.get(), services_.container);
+}
+
+BridgeRight VAzazuzoView::pageBridgeRight() const {
+  const std::string url = curUrl();
+  return bridgeRightOf(platform::FrameIdentity{true, url, originOfUrl(url)});
+}
+
+bool VAzazuzoView::mayEvaluateIn(const VAzazuzoView& target) {
+  if (pageBridgeRight() == BridgeRight::WidgetPage) {
+    return true;
   }
+  const std::string origin = originOfUrl(curUrl());
+  if (origin != "null" && origin == originOfUrl(target.curUrl())) {
+    return true;
+  }
+  if (manager_) {
+    manager_->warnPageOnce("evaluate " + origin,
+                           "corvane: script of a page of " + origin +
+                               " may run only in pages of its own origin; the target page was "
+                               "not changed");
+  }
+  return false;
+}
+
+void VAzazuzoView::loadZODScript() {
+  if (services_.quorelJs == nullptr || services_.quorelJs->empty()) {
+    return;
+  }
+  // Pages of other origins get no stubs: the bridge is the widget's.
+  if (pageBridgeRight() == BridgeRight::Refused) {
+    if (manager_) {
+      manager_->warnPageOnce("stubs",
+                             refusedOriginWarning(originOfUrl(curUrl()), "the native bridge is"));
+    }
+    return;
+  }
+  evaluateScript(*services_.quorelJs);
 }
 
 VAzazuzoWidgetContainer* VAzazuzoView::brwWidgetContainer() const {

@@ -129,6 +129,16 @@ class VAzazuzoView : public BViewNode, public BridgeView {
     return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
   }
   bool isWindowMainView() const override { return mType == kViewMain; }
+  BridgeRight bridgeRightOf(const platform::FrameIdentity& frame) const override;
+  std::vector<platform::FrameIdentity> framesPresent() const override {
+    return webView_->framesPresent();
+  }
+  // What the page now shown may do with the bridge, judged by its address.
+  BridgeRight pageBridgeRight() const;
+  // Whether this view's page may have script run in `target`'s page: a page
+  // of the widget's own may, any other page only in a page of its origin.
+  // A refusal is explained once per page in this page's console.
+  bool mayEvaluateIn(const VAzazuzoView& target);
 
   platform::WebView& webView() { return *webView_; }
   EUExManager& meZOdManager() override { return *manager_; }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -32,12 +33,25 @@ struct ConsoleMessage {
   std::string text;
 };
 
+// A navigation of any frame of the page, as the web engine asks about it.
+// The engine does not say which frame it is for: decisions that concern only
+// the main document are taken when the main document starts loading
+// (shouldStartMainDocument).
 struct NavigationRequest {
   std::string url;
-  // The address of the document the request belongs to: equal to `url` for a
-  // main-document load, the top page's address for a frame.
-  std::string mainDocumentUrl;
   NavigationType type = NavigationType::Other;
+};
+
+// A frame of the page as the frame itself reports it from a script world
+// that page script cannot reach, so neither field can be forged by the page.
+struct FrameIdentity {
+  bool mainFrame = false;
+  // The frame document's address.
+  std::string url;
+  // The frame document's security origin in its serialised form
+  // ("https://example.com", "null" for opaque origins such as local files).
+  std::string origin;
+  bool operator==(const FrameIdentity&) const = default;
 };
 
 // Where the page's scroll view stands, in points, as pull-to-refresh reads
@@ -103,11 +117,24 @@ class WebView {
   // Gives the view the keyboard, as a click into it would.
   void takeKeyboardFocus() { takeKeyboardFocusImpl(); }
 
-  // Asked before every navigation (main document and frames); absent means allow.
+  // Asked before every navigation (main document and frames, which the web
+  // engine does not tell apart); absent means allow.
   std::function<PolicyDecision(const NavigationRequest&)> shouldStartLoad;
+  // Asked when the main document starts loading a new document, with the
+  // address it is going to; never for a navigation inside the same document
+  // (a fragment, history.pushState). Cancel stops that load and keeps the
+  // current page. Absent means allow.
+  std::function<PolicyDecision(const std::string& url)> shouldStartMainDocument;
+  // A main-document load the engine allowed has started.
   std::function<void()> onLoadStarted;
   std::function<void()> onLoadFinished;
   std::function<void(const std::string& failingUrl, const std::string& message)> onLoadFailed;
+  // A command the bridge script of a frame handed over, with the frame that
+  // sent it. Commands arrive exactly once each, in the order they were sent.
+  std::function<void(const std::string& command, const FrameIdentity& frame)> onCommand;
+  // The frames the page shows now, the main frame included, as each
+  // reported itself when its document started.
+  std::vector<FrameIdentity> framesPresent() const { return framesPresentImpl(); }
   // A message the page wrote to its console, one line each.
   std::function<void(const ConsoleMessage& message)> onConsoleMessage;
 
@@ -144,6 +171,7 @@ class WebView {
   virtual std::optional<std::int64_t> lastUserInputMsImpl() const { return std::nullopt; }
   // Views that cannot take the keyboard ignore the request.
   virtual void takeKeyboardFocusImpl() {}
+  virtual std::vector<FrameIdentity> framesPresentImpl() const = 0;
 };
 
 }  // namespace corvane::platform

@@ -189,6 +189,13 @@ void AllConfigParser::startElement(const char* qualifiedName, const char** attri
     }
   } else if (sameNameIgnoringCase(name, "preference")) {
     addPreference(attributeMap(attributes));
+  } else if (sameNameIgnoringCase(name, "access")) {
+    // A widget may list several origins; each element adds one.
+    ConfigDict& list = mResult["access"];
+    if (!list.is_array()) {
+      list = ConfigDict::array();
+    }
+    list.push_back(attributeMap(attributes));
   } else {
     for (const std::string_view element : kAttributeElements) {
       if (sameNameIgnoringCase(name, element)) {

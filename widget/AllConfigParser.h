@@ -10,8 +10,9 @@ namespace corvane {
 
 // What a "config.xml" says, as read by AllConfigParser: text entries
 // ("name", "description", "obfuscation", ...), attribute maps ("widget",
-// "author", "license", "icon", "content") and "preferences", the name and
-// value of each <preference> element. Callers add their own entries
+// "author", "license", "icon", "content"), "preferences", the name and
+// value of each <preference> element, and, under "access", an array with the
+// attribute map of every "access" element. Callers add their own entries
 // ("widgetPath", "wgtType", "corvaneId") before building a record from it.
 using ConfigDict = nlohmann::json;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -23,6 +24,15 @@ inline constexpr int kShowMoreWidgetsEntry = 2;
 // One widget's identity, file locations and options. Text fields that no
 // source supplied stay absent rather than empty, because the registry and the
 // server exchanges tell "never set" apart from an empty value.
+// An origin whose pages the widget lets use its native bridge, from an
+// <access origin="https://example.com" subdomains="true"/> element of its
+// config.xml. The origin "*" admits every page.
+struct WidgetAccess {
+  std::string origin;
+  bool subdomains = false;
+  bool operator==(const WidgetAccess&) const = default;
+};
+
 struct WWidget {
   std::int64_t wId = 0;  // registry row id; 0 for a record not read from it
   std::optional<std::string> corvaneId;
@@ -48,6 +58,8 @@ struct WWidget {
   int orientation = 1;   // portrait only
   int openAdStatus = 0;  // run-time state, never stored
   int preload = 0;
+  // Read from config.xml when the widget is loaded; not kept in the registry.
+  std::vector<WidgetAccess> accessOrigins;
 
   bool getMySpaceStatus() const { return (showMySpace & kShowMySpaceEntry) != 0; }
   bool getMoreWgtsStatus() const { return (showMySpace & kShowMoreWidgetsEntry) != 0; }

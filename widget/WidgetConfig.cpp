@@ -145,6 +145,15 @@ WidgetPtr dictToWgt(const ConfigDict& d, const std::optional<std::string>& devic
   widget->license = nestedTextEntry(d, "license", "href");
   widget->orientation = integerEntry(d, "orientation").value_or(1);
   widget->preload = textEntry(d, "preload") == "true" ? 1 : 0;
+  if (const auto access = d.find("access"); access != d.end() && access->is_array()) {
+    for (const auto& element : *access) {
+      const auto origin = textEntry(element, "origin");
+      if (origin && !origin->empty()) {
+        widget->accessOrigins.push_back(
+            WidgetAccess{*origin, textEntry(element, "subdomains") == "true"});
+      }
+    }
+  }
   return widget;
 }
 

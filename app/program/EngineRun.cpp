@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "app/AuthorPaths.h"
 #include "app/CommandLine.h"
@@ -93,6 +94,18 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   platform_ = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
   platform_->setInspectorEnabled(options.inspect);
   const fs::path widgetFolder = authorWidgetFolder(options, setup);
+  // Pages load local files only from the application's own folders: the
+  // documents (installed widgets and their data), the temporary folder, the
+  // bundle and the author's widget folder. The home's Library is the
+  // engine's alone.
+  std::vector<fs::path> pageFolders = {setup.home / "Documents", setup.home / "tmp", setup.bundle};
+  if (!widgetFolder.empty()) {
+    pageFolders.push_back(widgetFolder);
+  }
+  if (!platform_->confineLocalFiles(pageFolders)) {
+    std::cerr << "corvane: local files could not be confined to the application's folders"
+              << std::endl;
+  }
   authorPaths_ = std::make_unique<AuthorPaths>(setup.bundle / "widget", widgetFolder);
   startProblems_ =
       std::make_unique<StartProblems>(widgetFolder,

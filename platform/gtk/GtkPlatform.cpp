@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <unistd.h>
 #include <cctype>
+
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
@@ -49,8 +52,11 @@ GObjectPtr<WebKitSettings> makeWebSettings() {
   // each other (a page in one widget folder showing a page of the bundle, a
   // page reading its widget's data files). WebKit's default treats every
   // file:// URL as a separate origin, which would break all of that.
+  // Universal access stays off: a local page must not read other sites with
+  // the user's cookies. Which files pages may load is confined by content
+  // rules (confineLocalFiles).
   webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings.get(), TRUE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings.get(), FALSE);
   // Pages are drawn in software. The engine moves web views around its own
   // view tree; a web view in accelerated compositing mode that is moved to
   // another parent keeps drawing into a surface the window no longer shows
@@ -59,6 +65,42 @@ GObjectPtr<WebKitSettings> makeWebSettings() {
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
+}
+
+// A regular expression that matches `text` literally, as WebKit's content
+// rules read them.
+std::string literalPattern(const std::string& text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos) {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  return pattern;
+}
+
+// Content rules: every file: address is blocked, then allowed again inside
+// each folder.
+std::string localFileRules(const std::vector<std::filesystem::path>& folders) {
+  nlohmann::json rules = nlohmann::json::array();
+  rules.push_back({{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}});
+  for (const auto& folder : folders) {
+    std::string path = folder.lexically_normal().string();
+    if (!path.ends_with('/')) {
+      path += '/';
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+      continue;
+    }
+    rules.push_back(
+        {{"trigger",
+          {{"url-filter", "^" + literalPattern(uri)}, {"url-filter-is-case-sensitive", true}}},
+         {"action", {{"type", "ignore-previous-rules"}}}});
+    g_free(uri);
+  }
+  return rules.dump();
 }
 
 }  // namespace
@@ -122,7 +164,52 @@ std::unique_ptr<WebView> GtkPlatform::createWebView() {
     webkit_web_view_load_uri(processAnchor_.get(), "about:blank");
   }
   return std::make_unique<GtkWebView>(webSettings_.get(), session_.get(), processAnchor_.get(),
-                                      unanswered_);
+                                      unanswered_, localFiles_.get());
+}
+
+bool GtkPlatform::confineLocalFiles(const std::vector<std::filesystem::path>& folders) {
+  if (folders.empty()) {
+    localFiles_.reset();
+    return true;
+  }
+  if (filterStore_.empty()) {
+    std::error_code ignored;
+    filterStore_ = std::filesystem::temp_directory_path(ignored) /
+                   ("corvane-filters-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(filterStore_, ignored);
+  }
+  GObjectPtr<WebKitUserContentFilterStore> store(
+      webkit_user_content_filter_store_new(filterStore_.c_str()));
+  const std::string rules = localFileRules(folders);
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  struct Outcome {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+  } outcome;
+  webkit_user_content_filter_store_save(
+      store.get(), "local-files", source, nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        out->filter = webkit_user_content_filter_store_save_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
+        if (error != nullptr) {
+          systemLog(std::string("corvane: local file rules not compiled: ") + error->message);
+          g_error_free(error);
+        }
+        out->done = true;
+      },
+      &outcome);
+  g_bytes_unref(source);
+  // Compiling takes a few milliseconds and happens before pages load.
+  while (!outcome.done) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (outcome.filter == nullptr) {
+    return false;
+  }
+  localFiles_.reset(outcome.filter, webkit_user_content_filter_unref);
+  return true;
 }
 
 void GtkPlatform::openExternalUri(const std::string& uri, UriOpened done) {

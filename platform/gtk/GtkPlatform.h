@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/AlertQueue.h"
 #include "platform/JsonSettingsStore.h"
@@ -22,6 +23,7 @@
 
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
 typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitUserContentFilter WebKitUserContentFilter;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace corvane::platform::gtk {
@@ -80,6 +82,12 @@ class GtkPlatform final : public Platform {
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
   void setInspectorEnabled(bool enabled);
+  // Local files that pages may load (documents, frames, scripts, styles,
+  // images, fetch and XHR): only those inside `folders`; every other file:
+  // address is blocked. Applies to the web views created from now on; an
+  // empty list lifts the confinement. False when the rules could not be
+  // put in place.
+  bool confineLocalFiles(const std::vector<std::filesystem::path>& folders);
 
   // Turns the emulated device to `orientation` (1 to 4, as
   // onDeviceOrientationChange reports it): the screen becomes landscape for
@@ -107,6 +115,9 @@ class GtkPlatform final : public Platform {
   // web process takes about a second, while a view that shares one is ready
   // at once; on the phone, too, all web views lived in the one process.
   GObjectPtr<WebKitWebView> processAnchor_;
+  // Where compiled content rules are kept, and the rules for local files.
+  std::filesystem::path filterStore_;
+  std::shared_ptr<WebKitUserContentFilter> localFiles_;
   std::shared_ptr<UnansweredEvaluations> unanswered_ = std::make_shared<UnansweredEvaluations>();
   GtkNativeWindow window_;
   GtkClipboard clipboard_;

@@ -120,6 +120,30 @@ bool isPolicyInterruption(const GError* error) {
                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }
 
+// The main frame reports where it navigates through the navigation API's
+// "navigate" event: WebKit's own load events name the address of a load the
+// page started only once it has replaced the page.
+void enableNavigationEvents(WebKitSettings* settings) {
+  if (settings == nullptr) {
+    return;
+  }
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "NavigationAPI") == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+std::string stringProperty(JSCValue* object, const char* name) {
+  JSCValue* field = jsc_value_object_get_property(object, name);
+  std::string text = jsc_value_is_string(field) ? messageText(field) : std::string();
+  g_object_unref(field);
+  return text;
+}
+
 }  // namespace
 
 struct GtkWebView::Signals {
@@ -141,16 +165,13 @@ struct GtkWebView::Signals {
     switch (event) {
       case WEBKIT_LOAD_STARTED:
         self->currentLoadFailed_ = false;
-        if (self->onLoadStarted) {
-          self->onLoadStarted();
-        }
+        self->mainDocumentStarted();
         break;
       case WEBKIT_LOAD_COMMITTED:
-        self->frames_.mainDocumentCommitted();
         self->refusedUrlHashes_.clear();
+        self->mainDocumentCommitted();
         break;
       case WEBKIT_LOAD_FINISHED: {
-        self->frames_.mainDocumentEnded();
         // Each page starts with the view's scroll settings; pages of a view
         // that never asked for them keep their plain scrolling untouched.
         if (self->bounces_ == Bounces::Yes || self->insetTop_ != 0 || self->insetBottom_ != 0) {
@@ -171,7 +192,6 @@ struct GtkWebView::Signals {
                              gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     self->currentLoadFailed_ = true;
-    self->frames_.mainDocumentEnded();
     const std::string url = orEmpty(failingUri);
     // A cancelled load was abandoned on purpose: stopped, refused by the
     // navigation decision, or replaced by a newer load that reports its own
@@ -194,8 +214,8 @@ struct GtkWebView::Signals {
     }
   }
 
-  static void frameWillLoad(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-    static_cast<GtkWebView*>(data)->frames_.frameWillLoad(messageText(value));
+  static void bridgeMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    static_cast<GtkWebView*>(data)->bridgeMessage(value);
   }
 
   static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -232,22 +252,36 @@ struct GtkWebView::Signals {
 };
 
 GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
-                       WebKitWebView* related, std::shared_ptr<UnansweredEvaluations> unanswered)
+                       WebKitWebView* related, std::shared_ptr<UnansweredEvaluations> unanswered,
+                       WebKitUserContentFilter* localFiles)
     : content_(webkit_user_content_manager_new()),
       cancellable_(g_cancellable_new()),
       unanswered_(std::move(unanswered)) {
+  if (localFiles != nullptr) {
+    webkit_user_content_manager_add_filter(content_.get(), localFiles);
+  }
   WebKitUserScript* helper = webkit_user_script_new(
       std::string(pageHelperScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), helper);
   webkit_user_script_unref(helper);
-  for (const char* handler : {kConsoleHandler, kFrameLoadHandler}) {
-    webkit_user_content_manager_register_script_message_handler(content_.get(), handler, nullptr);
-  }
+  webkit_user_content_manager_register_script_message_handler(content_.get(), kConsoleHandler,
+                                                              nullptr);
   g_signal_connect(content_.get(), "script-message-received::corvaneConsole",
                    G_CALLBACK(Signals::consoleMessage), this);
-  g_signal_connect(content_.get(), "script-message-received::corvaneFrameLoad",
-                   G_CALLBACK(Signals::frameWillLoad), this);
+  // Commands and frame identities travel in the engine's own script world,
+  // which page script cannot reach: what arrives there is what the frame
+  // really is.
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      std::string(bridgeWorldScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), kBridgeHandler,
+                                                              kBridgeWorld);
+  g_signal_connect(content_.get(), "script-message-received::corvane",
+                   G_CALLBACK(Signals::bridgeMessage), this);
+  enableNavigationEvents(settings);
   WebKitUserScript* scroll = webkit_user_script_new(
       std::string(pageScrollScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -313,12 +347,10 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
     return;
   }
 
-  // WebKitGTK names no frame here, so which document a navigation is for is
-  // inferred (FrameNavigationGuess). A frame's request belongs to the page
-  // the view shows, whose address is the view's current one; a new window's
-  // document is a main document.
-  const bool frame = !newWindow && frames_.isFrameNavigation(url, type);
-  NavigationRequest navigation{url, frame ? currentUrlImpl() : url, type};
+  // WebKitGTK names no frame here: the decision covers what applies to
+  // every frame, and the main document's own rules wait for its load to
+  // start (mainDocumentStarted).
+  NavigationRequest navigation{url, type};
   PolicyDecision answer = PolicyDecision::Allow;
   if (shouldStartLoad) {
     auto alive = alive_;
@@ -331,7 +363,15 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
   }
 
   if (answer == PolicyDecision::Cancel) {
-    if (!frame && !newWindow) {
+    // What is refused here never starts, so it must not be taken for the
+    // address of a later load.
+    if (ownLoad_ == url) {
+      ownLoad_.reset();
+    }
+    if (mainFrameNavigation_ == url) {
+      mainFrameNavigation_.reset();
+    }
+    if (!newWindow) {
       rememberRefusal(url);
     }
     webkit_policy_decision_ignore(policy);
@@ -346,7 +386,7 @@ void GtkWebView::decideNavigation(WebKitNavigationPolicyDecision* decision, Deci
   webkit_policy_decision_ignore(policy);
   if (!url.empty() && url != "about:blank") {
     preapprovedUrl_ = url;
-    frames_.ownNavigationRequested();
+    ownLoad_ = url;
     webkit_web_view_load_request(view_.get(), request);
   }
 }
@@ -370,13 +410,101 @@ bool GtkWebView::forgetRefusal(const std::string& url) {
   return true;
 }
 
+void GtkWebView::mainDocumentStarted() {
+  std::optional<std::string> target = std::exchange(ownLoad_, std::nullopt);
+  if (!target) {
+    target = std::exchange(mainFrameNavigation_, std::nullopt);
+  }
+  mainFrameNavigation_.reset();
+  decideAtCommit_ = !target.has_value();
+  if (target && shouldStartMainDocument) {
+    auto alive = alive_;
+    const PolicyDecision answer = shouldStartMainDocument(*target);
+    if (!*alive) {
+      return;
+    }
+    if (answer == PolicyDecision::Cancel) {
+      // Stopping a load that has not committed keeps the current page,
+      // its script and its state. The engine may have started a load of
+      // its own instead, which is not stopped.
+      if (!ownLoad_) {
+        rememberRefusal(*target);
+        webkit_web_view_stop_loading(view_.get());
+      }
+      return;
+    }
+  }
+  if (onLoadStarted) {
+    onLoadStarted();
+  }
+}
+
+void GtkWebView::mainDocumentCommitted() {
+  if (!std::exchange(decideAtCommit_, false) || !shouldStartMainDocument) {
+    return;
+  }
+  // A load whose address was not known at its start (a page of another
+  // origin navigating this one does not report it): decided now, which
+  // can no longer keep the page it replaced; a refusal goes back to it.
+  const std::string url = currentUrlImpl();
+  auto alive = alive_;
+  const PolicyDecision answer = shouldStartMainDocument(url);
+  if (!*alive || answer == PolicyDecision::Allow || ownLoad_) {
+    return;
+  }
+  webkit_web_view_stop_loading(view_.get());
+  if (webkit_web_view_can_go_back(view_.get())) {
+    goBackImpl();
+  } else {
+    loadUrlImpl("about:blank");
+  }
+}
+
+void GtkWebView::bridgeMessage(JSCValue* message) {
+  if (message == nullptr || !jsc_value_is_object(message)) {
+    return;
+  }
+  const std::string kind = stringProperty(message, "kind");
+  const std::string id = stringProperty(message, "id");
+  JSCValue* topField = jsc_value_object_get_property(message, "top");
+  FrameIdentity frame{jsc_value_to_boolean(topField) != 0, stringProperty(message, "url"),
+                      stringProperty(message, "origin")};
+  g_object_unref(topField);
+  if (kind == "command") {
+    if (onCommand) {
+      onCommand(stringProperty(message, "text"), frame);
+    }
+  } else if (kind == "frame") {
+    // A main document that starts ends every frame of the one before it,
+    // whether or not they said goodbye.
+    if (frame.mainFrame) {
+      frames_.clear();
+    }
+    std::erase_if(frames_, [&](const auto& entry) { return entry.first == id; });
+    frames_.emplace_back(id, std::move(frame));
+  } else if (kind == "gone") {
+    std::erase_if(frames_, [&](const auto& entry) { return entry.first == id; });
+  } else if (kind == "navigate" && frame.mainFrame) {
+    mainFrameNavigation_ = frame.url;
+  }
+}
+
+std::vector<FrameIdentity> GtkWebView::framesPresentImpl() const {
+  std::vector<FrameIdentity> frames;
+  frames.reserve(frames_.size());
+  for (const auto& entry : frames_) {
+    frames.push_back(entry.second);
+  }
+  return frames;
+}
+
 void GtkWebView::loadUrlImpl(const std::string& url) {
-  frames_.ownNavigationRequested();
+  ownLoad_ = url;
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
 void GtkWebView::loadHtmlImpl(const std::string& html, const std::string& baseUrl) {
-  frames_.ownNavigationRequested();
+  ownLoad_ = baseUrl.empty() ? std::string("about:blank") : baseUrl;
   webkit_web_view_load_html(view_.get(), html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
 }
 
@@ -443,21 +571,25 @@ bool GtkWebView::canGoForwardImpl() const {
 
 void GtkWebView::goBackImpl() {
   if (canGoBackImpl()) {
-    frames_.ownNavigationRequested();
+    WebKitBackForwardListItem* item =
+        webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view_.get()));
+    ownLoad_ = item ? orEmpty(webkit_back_forward_list_item_get_uri(item)) : std::string();
     webkit_web_view_go_back(view_.get());
   }
 }
 
 void GtkWebView::goForwardImpl() {
   if (canGoForwardImpl()) {
-    frames_.ownNavigationRequested();
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(
+        webkit_web_view_get_back_forward_list(view_.get()));
+    ownLoad_ = item ? orEmpty(webkit_back_forward_list_item_get_uri(item)) : std::string();
     webkit_web_view_go_forward(view_.get());
   }
 }
 
 void GtkWebView::reloadImpl() {
-  if (webkit_web_view_get_uri(view_.get())) {
-    frames_.ownNavigationRequested();
+  if (const char* uri = webkit_web_view_get_uri(view_.get())) {
+    ownLoad_ = uri;
   }
   webkit_web_view_reload(view_.get());
 }

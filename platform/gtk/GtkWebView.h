@@ -4,9 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/WebView.h"
-#include "platform/gtk/FrameNavigationGuess.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkNativeView.h"
 #include "platform/gtk/UnansweredEvaluations.h"
@@ -14,9 +15,11 @@
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _JSCValue JSCValue;
 typedef struct _WebKitNavigationPolicyDecision WebKitNavigationPolicyDecision;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
 typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitUserContentFilter WebKitUserContentFilter;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -28,9 +31,12 @@ class GtkWebView final : public WebView {
   // `settings` and `session` are shared by all views of the engine. With a
   // `related` view the new one joins that view's web process and session.
   // Synchronous evaluations that run out of time are noted in `unanswered`.
+  // `localFiles`, when given, are the content rules that confine which
+  // local files the view's pages may load.
   GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
              WebKitWebView* related = nullptr,
-             std::shared_ptr<UnansweredEvaluations> unanswered = nullptr);
+             std::shared_ptr<UnansweredEvaluations> unanswered = nullptr,
+             WebKitUserContentFilter* localFiles = nullptr);
   ~GtkWebView() override;
 
   // The widget to place in a window. The view keeps its own reference and
@@ -62,6 +68,7 @@ class GtkWebView final : public WebView {
   void setContentInsetImpl(double top, double bottom, double seconds) override;
   std::optional<std::int64_t> lastUserInputMsImpl() const override;
   void takeKeyboardFocusImpl() override;
+  std::vector<FrameIdentity> framesPresentImpl() const override;
 
  private:
   struct Signals;
@@ -69,6 +76,11 @@ class GtkWebView final : public WebView {
 
   enum class DecisionKind { Navigation, NewWindow };
   void decideNavigation(WebKitNavigationPolicyDecision* decision, DecisionKind kind);
+  // The main document starts loading: asks the engine about the address it
+  // goes to, when that is known, and either stops the load or reports it.
+  void mainDocumentStarted();
+  void mainDocumentCommitted();
+  void bridgeMessage(JSCValue* message);
   void rememberRefusal(const std::string& url);
   // Whether `url` was refused; forgets it.
   bool forgetRefusal(const std::string& url);
@@ -84,7 +96,18 @@ class GtkWebView final : public WebView {
 
   std::shared_ptr<UnansweredEvaluations> unanswered_;
 
-  FrameNavigationGuess frames_;
+  // The frames of the page by the random id each one reported, in the
+  // order they reported themselves.
+  std::vector<std::pair<std::string, FrameIdentity>> frames_;
+  // Where the main document's next load goes, as far as it is known: a
+  // load the engine asked for itself, or the navigation the main frame
+  // reported. WebKit tells the address of a load the page started only
+  // when it commits.
+  std::optional<std::string> ownLoad_;
+  std::optional<std::string> mainFrameNavigation_;
+  // A main-document load whose address was not known when it started; it
+  // is decided when it commits.
+  bool decideAtCommit_ = false;
   // Hashes of the main-document URLs whose navigation this view refused
   // most recently; WebKit may report them as interrupted loads, which are
   // not failures of the page. Only hashes, and only a few: a page may send

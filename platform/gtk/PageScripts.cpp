@@ -9,7 +9,6 @@ std::string_view pageHelperScript() {
   var handlers = window.webkit && window.webkit.messageHandlers;
   if (!handlers) return;
   var consoleHandler = handlers.corvaneConsole;
-  var frameLoadHandler = handlers.corvaneFrameLoad;
 
   var asText = function (value) {
     if (typeof value === 'string') return value;
@@ -64,30 +63,44 @@ std::string_view pageHelperScript() {
     var text = reason instanceof Error ? reason.name + ': ' + reason.message : asText(reason);
     post('error', 'Unhandled promise rejection: ' + text);
   });
+})();
+)JS";
+  return kScript;
+}
 
-  var announce = function (frame, value) {
-    try {
-      frameLoadHandler.postMessage(new URL(String(value), frame.ownerDocument.baseURI).href);
-    } catch (e) {}
+std::string_view bridgeWorldScript() {
+  // Everything this script reads (the handler, location, origin) belongs
+  // to its own world: page script can neither replace nor fake it. The
+  // command text is the only thing taken from the page, and only as text.
+  static constexpr std::string_view kScript = R"JS((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.corvane;
+  if (!handler) return;
+  var isTop = window === window.top;
+  var bytes = new Uint32Array(4);
+  crypto.getRandomValues(bytes);
+  var id = Array.prototype.join.call(bytes, '-');
+  var post = function (message) {
+    message.id = id;
+    message.top = isTop;
+    if (message.url === undefined) message.url = String(location.href);
+    message.origin = String(self.origin);
+    try { handler.postMessage(message); } catch (e) {}
   };
-  var isFrame = function (element) {
-    return element instanceof HTMLIFrameElement || element instanceof HTMLFrameElement;
-  };
-  [HTMLIFrameElement, HTMLFrameElement].forEach(function (type) {
-    var src = Object.getOwnPropertyDescriptor(type.prototype, 'src');
-    if (!src || !src.set) return;
-    Object.defineProperty(type.prototype, 'src', {
-      configurable: true,
-      enumerable: src.enumerable,
-      get: src.get,
-      set: function (value) { announce(this, value); src.set.call(this, value); }
-    });
+  post({kind: 'frame'});
+  window.addEventListener('pagehide', function () { post({kind: 'gone'}); });
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) post({kind: 'frame'});
   });
-  var setAttribute = Element.prototype.setAttribute;
-  Element.prototype.setAttribute = function (name, value) {
-    if (isFrame(this) && String(name).toLowerCase() === 'src') announce(this, value);
-    return setAttribute.apply(this, arguments);
-  };
+  document.addEventListener('corvane-command', function (event) {
+    if (typeof event.detail === 'string') post({kind: 'command', text: event.detail});
+  });
+  if (isTop && window.navigation) {
+    window.navigation.addEventListener('navigate', function (event) {
+      if (event.destination.sameDocument || event.hashChange) return;
+      post({kind: 'navigate', url: String(event.destination.url)});
+    });
+  }
 })();
 )JS";
   return kScript;

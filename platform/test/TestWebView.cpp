@@ -4,11 +4,43 @@ namespace corvane::platform::test {
 
 PolicyDecision TestWebView::requestNavigation(const std::string& url, NavigationType type,
                                               const std::string& mainDocumentUrl) {
-  if (!shouldStartLoad) {
+  if (shouldStartLoad && shouldStartLoad(NavigationRequest{url, type}) == PolicyDecision::Cancel) {
+    return PolicyDecision::Cancel;
+  }
+  const bool mainDocument = mainDocumentUrl.empty() || mainDocumentUrl == url;
+  // A web engine starts no document for a navigation inside the current one.
+  const bool sameDocument =
+      url.find('#') != std::string::npos &&
+      url.substr(0, url.find('#')) == currentUrl_.substr(0, currentUrl_.find('#'));
+  if (!mainDocument || sameDocument || !shouldStartMainDocument) {
     return PolicyDecision::Allow;
   }
-  NavigationRequest request{url, mainDocumentUrl.empty() ? url : mainDocumentUrl, type};
-  return shouldStartLoad(request);
+  return shouldStartMainDocument(url);
+}
+
+void TestWebView::playCommand(const std::string& command, std::optional<FrameIdentity> frame) {
+  if (onCommand) {
+    onCommand(command, frame ? *frame : mainFrameAt(currentUrl_));
+  }
+}
+
+FrameIdentity TestWebView::mainFrameAt(const std::string& url) {
+  FrameIdentity frame = subFrameAt(url);
+  frame.mainFrame = true;
+  return frame;
+}
+
+FrameIdentity TestWebView::subFrameAt(const std::string& url) {
+  // Web pages have their scheme, host and port as origin; local files and
+  // everything else an opaque one.
+  std::string origin = "null";
+  for (const char* scheme : {"http://", "https://"}) {
+    if (url.starts_with(scheme)) {
+      const size_t end = url.find_first_of("/?#", std::string(scheme).size());
+      origin = url.substr(0, end);
+    }
+  }
+  return FrameIdentity{false, url, origin};
 }
 
 void TestWebView::playPageLoad(const std::string& url) {

@@ -34,14 +34,31 @@ class TestWebView final : public WebView {
   const std::vector<std::pair<std::string, std::string>>& loadedHtml() const { return loadedHtml_; }
   int stopCount() const { return stopCount_; }
 
-  // Asks the engine's navigation decision as the web engine would. Allow
-  // when no decision hook is set.
+  // Asks the engine's navigation decision as the web engine would: first
+  // the decision every frame's navigation gets, then, for a main-document
+  // load (`mainDocumentUrl` empty or equal to `url`) that it allowed, the
+  // decision at the start of the main document's load. `mainDocumentUrl`
+  // is the top page's address when the request is a frame's. Allow when no
+  // decision hook is set. The load itself is played with playLoadStart.
   PolicyDecision requestNavigation(const std::string& url, NavigationType type,
                                    const std::string& mainDocumentUrl = {});
+  // Plays the page's bridge script handing over a command; by default it
+  // comes from the main frame of the current page.
+  void playCommand(const std::string& command, std::optional<FrameIdentity> frame = std::nullopt);
+  // The frames of the page, as they reported themselves. A committed page
+  // starts with its main frame only.
+  std::vector<FrameIdentity> frames;
+  // The main frame of the page at `url`, with its origin as a web engine
+  // serialises it.
+  static FrameIdentity mainFrameAt(const std::string& url);
+  static FrameIdentity subFrameAt(const std::string& url);
   // Plays a whole page load: start, commit to `url`, finish.
   void playPageLoad(const std::string& url);
   void playLoadStart();
-  void playCommit(const std::string& url) { currentUrl_ = url; }
+  void playCommit(const std::string& url) {
+    currentUrl_ = url;
+    frames = {mainFrameAt(url)};
+  }
   void playLoadFinish();
   void playLoadFailure(const std::string& url, const std::string& message);
   void playConsoleMessage(const std::string& message, ConsoleLevel level = ConsoleLevel::Log);
@@ -104,6 +121,7 @@ class TestWebView final : public WebView {
   }
   std::optional<std::int64_t> lastUserInputMsImpl() const override { return userInputAtMs; }
   void takeKeyboardFocusImpl() override { ++keyboardFocusCount; }
+  std::vector<FrameIdentity> framesPresentImpl() const override { return frames; }
 
  private:
   std::vector<std::string> evaluated_;

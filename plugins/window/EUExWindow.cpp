@@ -384,7 +384,7 @@ void EUExWindow::evaluateScript(const std::vector<std::string>& args) {
     default:
       break;
   }
-  if (target != nullptr) {
+  if (target != nullptr && caller->mayEvaluateIn(*target)) {
     target->evaluateScript(arg(args, 2));
   }
 }

@@ -174,7 +174,7 @@ void EUExWindow::evaluatePopoverScript(const std::vector<std::string>& args) {
     window = container != nullptr ? container->brwWndForKey(args[0]) : nullptr;
   }
   VAzazuzoView* popover = window != nullptr ? window->popBrwViewForKey(args[1]) : nullptr;
-  if (popover != nullptr) {
+  if (popover != nullptr && caller->mayEvaluateIn(*popover)) {
     popover->evaluateScript(args[2]);
   }
 }

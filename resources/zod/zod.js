@@ -2,39 +2,32 @@
  * The page side of the engine's command channel.
  *
  * Page script calls the generated stubs (zodWindow.open(...) and so on);
- * each stub hands its command to zod.exec. Commands wait in
- * zod.queue.commands. When the first of them arrives, the page navigates to
- * its "zod://object.method/?arg&arg" address; the engine takes that command
- * from the navigation, cancels it, and then takes the whole queue at once by
- * assigning a new array to zod.queue.commands. Only commands queued after
- * that send a navigation of their own: the web engine merges several
- * navigations started within one script task, so sending one per command
- * would lose all but the last.
+ * each stub hands its command to zod.exec. zod.exec puts the command on
+ * zod.queue.commands and hands it at once to the engine's own script in
+ * this frame, by a DOM event on the frame's document whose detail is the
+ * command text. That script lives in a script world the page cannot reach;
+ * it passes the command on to the engine together with what the frame
+ * really is. The hand-over is synchronous, so commands leave in the order
+ * they were issued, each exactly once, and no navigation is involved: a
+ * navigation the page starts in the same task, or a page that replaces
+ * zod.queue, cannot lose or repeat a command. The command leaves the queue
+ * again as soon as it is handed over.
  */
 (function () {
   'use strict';
   if (window.zod && window.zod.__channel) {
-    return; // Already set up for this page: keep its queue.
+    return; // Already set up for this page.
   }
 
-  var pending = [];
-  var sending = false;
+  // Taken now, so that a page that later replaces them keeps a working
+  // channel.
+  var CommandEvent = window.CustomEvent;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var isArray = Array.isArray;
+  var pageDocument = document;
 
-  function sendHead() {
-    if (sending || pending.length === 0) {
-      return;
-    }
-    sending = true;
-    window.location.href = 'zod://' + pending[0];
-  }
-
-  // The engine takes the queue by assigning it a new array (and a page may
-  // do the same to drop its commands); what is queued from then on needs a
-  // navigation of its own.
-  function adopt(list) {
-    pending = Array.isArray(list) ? list : [];
-    sending = false;
-    sendHead();
+  function handOver(text) {
+    dispatch.call(pageDocument, new CommandEvent('corvane-command', {detail: text}));
   }
 
   // Lone surrogates cannot be percent-escaped as UTF-8; they become U+FFFD
@@ -73,18 +66,28 @@
 
   var zod = {
     __channel: true,
-    queue: {},
+    queue: {commands: []},
     exec: function (command) {
-      pending.push(String(command));
-      sendHead();
+      var text = String(command);
+      // The queue is the page's to look at and even to replace; the
+      // command travels whatever the page did to it.
+      var queue = zod.queue && zod.queue.commands;
+      var queued = isArray(queue);
+      if (queued) {
+        queue.push(text);
+      }
+      try {
+        handOver(text);
+      } finally {
+        if (queued) {
+          var at = queue.lastIndexOf(text);
+          if (at >= 0) {
+            queue.splice(at, 1);
+          }
+        }
+      }
     }
   };
-  Object.defineProperty(zod.queue, 'commands', {
-    configurable: false,
-    enumerable: true,
-    get: function () { return pending; },
-    set: function (list) { adopt(list); }
-  });
   window.zod = zod;
 
   if (typeof window.zodOnload !== 'function') {

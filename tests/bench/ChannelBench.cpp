@@ -1,7 +1,8 @@
 // Figures for the command channel in the real web view:
-//  (1) round trips per second through "zod:" commands, side by side with a
-//      WebKit script message handler, the platform's floor: one command at a
-//      time, and a burst issued in one script task;
+//  (1) round trips per second through the bridge's commands, side by side
+//      with a bare WebKit script message handler, the platform's floor: one
+//      command at a time (call, answer, next call), and a burst issued in
+//      one script task;
 //  (2) a 10 MB text handed to the page in one callback.
 // Prints figures; it asserts nothing.
 #include <gtk/gtk.h>
@@ -229,16 +230,16 @@ int main() {
       alternating([] { return messageHandlerRate(Pattern::OneAtATime, kRoundTrips); },
                   [&] { return zodRate(services, Pattern::OneAtATime, kRoundTrips); });
   std::printf(
-      "round trips per second, %d each, one at a time (median of %d): zod: channel %.0f, script "
-      "message handler %.0f; the zod: channel takes %.2fx the handler's time per round trip "
-      "(goal <= 1.5x)\n",
-      kRoundTrips, kRounds, zod, handler, zod > 0 ? handler / zod : 0.0);
+      "round trips per second, %d each, call -> answer -> next call (median of %d): bridge %.0f, "
+      "bare script message handler %.0f; the bridge reaches %.2f of the handler's rate "
+      "(goal >= 0.67)\n",
+      kRoundTrips, kRounds, zod, handler, handler > 0 ? zod / handler : 0.0);
   const auto [handlerBurst, zodBurst] =
       alternating([] { return messageHandlerRate(Pattern::Burst, kBurst); },
                   [&] { return zodRate(services, Pattern::Burst, kBurst); });
   std::printf(
-      "commands answered per second, %d issued in one script task (median of %d): zod: channel "
-      "%.0f, script message handler %.0f; the zod: channel reaches %.2f of the handler's rate "
+      "commands answered per second, %d issued in one script task (median of %d): bridge "
+      "%.0f, script message handler %.0f; the bridge reaches %.2f of the handler's rate "
       "(goal >= 0.6)\n",
       kBurst, kRounds, zodBurst, handlerBurst, handlerBurst > 0 ? zodBurst / handlerBurst : 0.0);
   bigCallback(services, "plain");

@@ -19,17 +19,15 @@ void BM_ParseCommandUrl(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCommandUrl);
 
-// Sends one command URL again and again through the view's navigation
-// decision, the page answering each take of its (empty) queue; the recorded
-// lines are dropped now and then, off the clock.
+// Hands one command over again and again as the page's bridge script does;
+// the recorded lines are dropped now and then, off the clock.
 void runCommand(benchmark::State& state, const std::string& url) {
   testing::PluginHarness harness;
   harness.registerPlugin<testing::EUExEcho>("EUExEcho");
   auto& web = harness.web();
   size_t n = 0;
   for (auto _ : state) {
-    web.requestNavigation(url, platform::NavigationType::Other, url);
-    web.finishEvaluations();
+    web.playCommand(url.substr(std::string("zod://").size()));
     if (++n % 1024 == 0) {
       state.PauseTiming();
       web.clearEvaluated();

@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "E2eSupport.h"
+#include "LocalHttpServer.h"
 #include "base/BUtility.h"
 #include "bridge/CBrowserWindow.h"
+#include "bridge/EUExManager.h"
 #include "bridge/PluginParser.h"
 #include "bridge/PluginRegistry.h"
 #include "browser/BrowserServices.h"
@@ -39,14 +41,19 @@ class BridgeE2eTest : public ::testing::Test {
   }
 
   // Loads a page whose window.zodOnload runs `script`, and waits until the
-  // page sets window.testResult; returns it.
+  // page sets window.testResult; returns it. `body` goes before the script.
   std::string runPage(const std::string& script,
-                      std::chrono::milliseconds limit = std::chrono::seconds(90)) {
-    const std::string html =
-        "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
-        "<script>window.zodOnload = function () {" +
-        script + "};</script></body></html>";
+                      std::chrono::milliseconds limit = std::chrono::seconds(90),
+                      const std::string& body = "") {
+    const std::string html = "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>" +
+                             body + "<script>window.zodOnload = function () {" + script +
+                             "};</script></body></html>";
     view->loadHtml(html, "file://" + (folder / "index.html").string());
+    return waitForResult(limit);
+  }
+
+  // Waits until the page sets window.testResult; returns it.
+  std::string waitForResult(std::chrono::milliseconds limit = std::chrono::seconds(90)) {
     std::string result;
     runUntil(
         [&] {
@@ -64,6 +71,21 @@ class BridgeE2eTest : public ::testing::Test {
                    .value_or("(nothing)");
     }
     return result;
+  }
+
+  // Writes a file into the page's folder; returns its address.
+  std::string writePage(const std::string& name, const std::string& html) {
+    std::ofstream(folder / name) << html;
+    return "file://" + (folder / name).string();
+  }
+
+  bool consoleHas(const std::string& text) const {
+    for (const std::string& line : console) {
+      if (line.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
   }
 
   testing::TempDir folder;
@@ -183,6 +205,266 @@ TEST_F(BridgeE2eTest, CommandsAreNotKeptAfterTheyRan) {
   ASSERT_EQ(result, "done");
   auto& web = dynamic_cast<platform::gtk::GtkWebView&>(view->webView());
   EXPECT_LE(web.refusedNavigationsRemembered(), platform::gtk::GtkWebView::kRefusalsRemembered);
+}
+
+}  // namespace
+}  // namespace corvane::e2e
+
+namespace corvane::e2e {
+namespace {
+
+// Counts echo callbacks by text; the page reports "text:count" pairs.
+constexpr const char* kTally = R"JS(
+    var tally = {}, order = [];
+    zodEcho.cbEcho = function (index, type, text) {
+      tally[text] = (tally[text] || 0) + 1;
+      order.push(text);
+    };
+    window.testProgress = function () { return order.join(','); };
+)JS";
+
+// Commands issued just before a navigation that keeps the document (a "#"
+// link, location.hash) all run: no document was replaced.
+TEST_F(BridgeE2eTest, ANavigationInsideTheDocumentDropsNoCommand) {
+  const std::string result = runPage(std::string(kTally) + R"JS(
+    document.getElementById('top').addEventListener('click', function () {
+      zodEcho.echo('1'); zodEcho.echo('2'); zodEcho.echo('3');
+    });
+    document.getElementById('top').click();
+    zodEcho.echo('4'); zodEcho.echo('5');
+    location.hash = 'x';
+    zodEcho.echo('6');
+    (function wait() {
+      if (order.length >= 6) { setTimeout(function () { window.testResult = order.join(','); }, 200); return; }
+      setTimeout(wait, 20);
+    })();
+  )JS",
+                                     std::chrono::seconds(60), "<a id='top' href='#'>top</a>");
+  EXPECT_EQ(result, "1,2,3,4,5,6");
+}
+
+// A link followed inside a frame is the frame's navigation: the page's
+// queued commands stay, and in a view that sends other hosts outside, a
+// frame's page of another host loads in the frame.
+TEST_F(BridgeE2eTest, AFramesNavigationIsNotThePagesNavigation) {
+  LocalHttpServer server;
+  server.serve("/framed.html", "<!DOCTYPE html><p>framed</p>");
+  view->mFlag |= kViewFlagOpenOtherHostsOutside;
+  writePage("frame.html",
+            "<!DOCTYPE html><a id='go' href='" + server.url("/framed.html") + "'>go</a>");
+  const std::string result =
+      runPage(std::string(kTally) + R"JS(
+    var frame = document.getElementById('f');
+    var loads = 0;
+    var start = function () {
+      zodEcho.echo('a'); zodEcho.echo('b');
+      frame.contentDocument.getElementById('go').click();
+      zodEcho.echo('c');
+    };
+    frame.onload = function () {
+      loads++;
+      if (loads === 1) return;
+      // The frame holds the other host's page; the commands all came back.
+      (function wait() {
+        if (order.length >= 3) { window.testResult = order.join(',') + ' ' + location.protocol; return; }
+        setTimeout(wait, 20);
+      })();
+    };
+    if (frame.contentDocument && frame.contentDocument.getElementById('go')) { loads = 1; start(); }
+    else frame.addEventListener('load', function once() { frame.removeEventListener('load', once); start(); });
+  )JS",
+              std::chrono::seconds(60), "<iframe id='f' src='frame.html'></iframe>");
+  EXPECT_EQ(result, "a,b,c file:");
+}
+
+// In a view that sends other hosts outside, a command followed in the same
+// task by a link to another host: the navigation is handed over and
+// cancelled, the command runs, and later commands of the page still do.
+TEST_F(BridgeE2eTest, ACommandBeforeACancelledNavigationIsNotLost) {
+  LocalHttpServer server;
+  server.serve("/elsewhere.html", "<!DOCTYPE html><p>elsewhere</p>");
+  view->mFlag |= kViewFlagOpenOtherHostsOutside;
+  const std::string result = runPage(std::string(kTally) + R"JS(
+    zodEcho.echo('before');
+    location.href = ')JS" + server.url("/elsewhere.html") +
+                                         R"JS(';
+    setTimeout(function () {
+      zodEcho.echo('later');
+      (function wait() {
+        if (order.length >= 2) { window.testResult = order.join(','); return; }
+        setTimeout(wait, 20);
+      })();
+    }, 500);
+  )JS",
+                                     std::chrono::seconds(60));
+  EXPECT_EQ(result, "before,later");
+  EXPECT_EQ(view->curUrl(), "file://" + (folder / "index.html").string());
+}
+
+// Pages that replace zod.queue, or give arrays their own toJSON, keep a
+// working channel that loses nothing.
+TEST_F(BridgeE2eTest, WhatAPageDoesToTheQueueLosesNoCommand) {
+  const std::string result = runPage(std::string(kTally) + R"JS(
+    Array.prototype.toJSON = function () { return 'not an array'; };
+    zodEcho.echo('1'); zodEcho.echo('2');
+    zod.queue = {commands: []};
+    zodEcho.echo('3'); zodEcho.echo('4');
+    setTimeout(function () {
+      zod.queue = 'gone';
+      zodEcho.echo('5');
+      zod.queue = {};
+      zodEcho.echo('6');
+      (function wait() {
+        if (order.length >= 6) { window.testResult = order.join(','); return; }
+        setTimeout(wait, 20);
+      })();
+    }, 0);
+  )JS",
+                                     std::chrono::seconds(60));
+  EXPECT_EQ(result, "1,2,3,4,5,6");
+}
+
+// No command runs twice: not when a frame of the page writes its own
+// command address, nor when the page assigns a non-empty queue while
+// commands are on their way.
+TEST_F(BridgeE2eTest, NoCommandRunsTwice) {
+  writePage("frame.html",
+            "<!DOCTYPE html><script>location.href='zod://zodEcho.echo/?frame';</script>");
+  const std::string result = runPage(std::string(kTally) + R"JS(
+    for (var i = 0; i < 40; i++) {
+      zodEcho.echo('c' + i);
+      if (i % 10 === 5) zod.queue.commands = ['zodEcho.echo/?c' + i, 'zodEcho.echo/?c0'];
+    }
+    var frame = document.createElement('iframe');
+    frame.src = 'frame.html';
+    document.body.appendChild(frame);
+    for (var j = 40; j < 80; j++) zodEcho.echo('c' + j);
+    (function wait() {
+      if (order.length >= 81) {
+        // Anything that would run twice has had time to.
+        setTimeout(function () {
+          var twice = Object.keys(tally).filter(function (k) { return tally[k] !== 1; });
+          window.testResult = order.length + ' twice:' + twice.join(',');
+        }, 500);
+        return;
+      }
+      setTimeout(wait, 20);
+    })();
+  )JS",
+                                     std::chrono::seconds(60));
+  EXPECT_EQ(result, "81 twice:");
+}
+
+// A frame of another origin inside a widget page cannot drive the bridge,
+// neither through the bridge script's hand-over nor with a command address;
+// the page itself keeps its channel, and the author is told once what to add.
+TEST_F(BridgeE2eTest, AFrameOfAnotherOriginCannotDriveTheBridge) {
+  LocalHttpServer server;
+  server.serve("/evil.html", R"(<!DOCTYPE html><script>
+    document.dispatchEvent(new CustomEvent('corvane-command', {detail: 'zodEcho.echo/?evil-event'}));
+    location.href = 'zod://zodEcho.echo/?evil-address';
+    parent.postMessage('tried', '*');
+  </script>)");
+  const std::string result = runPage(std::string(kTally) + R"JS(
+    window.addEventListener('message', function () {
+      setTimeout(function () {
+        zodEcho.echo('page');
+        (function wait() {
+          if (order.length >= 1) {
+            setTimeout(function () { window.testResult = order.join(','); }, 300);
+            return;
+          }
+          setTimeout(wait, 20);
+        })();
+      }, 300);
+    });
+    var frame = document.createElement('iframe');
+    frame.src = ')JS" + server.url("/evil.html") +
+                                         R"JS(';
+    document.body.appendChild(frame);
+  )JS",
+                                     std::chrono::seconds(60));
+  EXPECT_EQ(result, "page");
+  const std::string origin = server.url("");
+  EXPECT_TRUE(consoleHas("<access origin=\"" + origin + "\"/>")) << origin;
+}
+
+// A page of another origin gets no stubs, and what it hands over by itself
+// does not reach the plugins.
+TEST_F(BridgeE2eTest, APageOfAnotherOriginHasNoBridge) {
+  LocalHttpServer server;
+  server.serve("/remote.html", R"(<!DOCTYPE html><script>
+    window.zodOnload = function () { window.gotOnload = true; };
+    document.dispatchEvent(new CustomEvent('corvane-command', {detail: 'zodEcho.echo/?remote'}));
+    setTimeout(function () {
+      location.href = 'zod://zodEcho.echo/?remote-address';
+      setTimeout(function () { window.testResult = typeof zodEcho + ' ' + typeof zod; }, 300);
+    }, 300);
+  </script>)");
+  view->loadUrl(server.url("/remote.html"));
+  EXPECT_EQ(waitForResult(std::chrono::seconds(60)), "undefined undefined");
+  EXPECT_EQ(view->meZOdManager().plugin("zodEcho"), nullptr);
+}
+
+// An origin the widget lists in its config.xml keeps the bridge: as the
+// page and as a frame of a widget page.
+TEST_F(BridgeE2eTest, AnOriginTheWidgetListsKeepsTheBridge) {
+  LocalHttpServer server;
+  auto widget = std::make_shared<WWidget>();
+  widget->accessOrigins = {{server.url(""), false}};
+  view->mwWgt = widget;
+  server.serve("/listed.html", R"(<!DOCTYPE html><script>
+    window.zodOnload = function () {
+      zodEcho.cbEcho = function (i, t, text) { window.testResult = text; };
+      zodEcho.echo('listed page');
+    };
+  </script>)");
+  view->loadUrl(server.url("/listed.html"));
+  EXPECT_EQ(waitForResult(std::chrono::seconds(60)), "listed page");
+
+  // A fresh view, so the result of the page before is not read.
+  view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  view->mwWgt = widget;
+  server.serve("/frame.html", R"(<!DOCTYPE html><script>
+    document.dispatchEvent(new CustomEvent('corvane-command', {detail: 'zodEcho.echo/?listed%20frame'}));
+  </script>)");
+  const std::string result = runPage(std::string(kTally) + R"JS(
+    var frame = document.createElement('iframe');
+    frame.src = ')JS" + server.url("/frame.html") +
+                                         R"JS(';
+    document.body.appendChild(frame);
+    (function wait() {
+      if (order.length >= 1) { window.testResult = order.join(','); return; }
+      setTimeout(wait, 20);
+    })();
+  )JS",
+                                     std::chrono::seconds(60));
+  EXPECT_EQ(result, "listed frame");
+}
+
+// Pages lose universal access from local files: a widget page reads its
+// own files, and nothing outside the application's folders.
+TEST_F(BridgeE2eTest, APageReadsItsOwnFilesAndNothingElse) {
+  ASSERT_TRUE(gtkPlatform().confineLocalFiles({folder.path()}));
+  struct Lift {
+    ~Lift() { gtkPlatform().confineLocalFiles({}); }
+  } lift;
+  view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  std::ofstream(folder / "own.txt") << "own data";
+  const std::string result = runPage(R"JS(
+    function read(url) {
+      try {
+        var request = new XMLHttpRequest();
+        request.open('GET', url, false);
+        request.send();
+        return request.responseText.length > 0 ? 'read' : 'not-read';
+      } catch (e) { return 'not-read'; }
+    }
+    window.testResult = read('own.txt') + ' ' + read('file:///etc/passwd') + ' ' +
+        read('file:///proc/self/environ');
+  )JS",
+                                     std::chrono::seconds(60));
+  EXPECT_EQ(result, "read not-read not-read");
 }
 
 }  // namespace

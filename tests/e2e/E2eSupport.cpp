@@ -81,6 +81,10 @@ RecordedView::RecordedView() : view(gtkPlatform().createWebView()) {
     console.push_back(message.text);
     levels.push_back(message.level);
   };
+  view->shouldStartMainDocument = [this](const std::string& url) {
+    mainDocuments.push_back(url);
+    return platform::PolicyDecision::Allow;
+  };
   view->shouldStartLoad = [this](const platform::NavigationRequest& request) {
     navigations.push_back(request);
     if (decide) {

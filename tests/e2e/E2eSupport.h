@@ -47,6 +47,8 @@ struct RecordedView {
   int finished = 0;
   std::vector<std::pair<std::string, std::string>> failures;
   std::vector<platform::NavigationRequest> navigations;
+  // Addresses the main document started loading, as asked of the engine.
+  std::vector<std::string> mainDocuments;
   std::vector<std::string> console;
   std::vector<platform::ConsoleLevel> levels;
   std::function<platform::PolicyDecision(const platform::NavigationRequest&)> decide;

@@ -25,7 +25,7 @@ TEST(GtkWebViewLoad, HtmlWithBaseAddressStartsAndFinishes) {
   EXPECT_EQ(page.view->currentUrl(), kBase);
   ASSERT_FALSE(page.navigations.empty());
   EXPECT_EQ(page.navigations.front().url, kBase);
-  EXPECT_EQ(page.navigations.front().mainDocumentUrl, kBase);
+  EXPECT_EQ(page.mainDocuments, std::vector<std::string>{kBase});
 }
 
 TEST(GtkWebViewLoad, MissingFileIsReportedAsFailure) {
@@ -61,7 +61,7 @@ TEST(GtkWebViewLoad, HistoryGoesBackAndForward) {
   ASSERT_TRUE(loadAndWait([&] { page.view->goBack(); }));
   EXPECT_EQ(page.view->currentUrl(), one);
   EXPECT_EQ(page.navigations.back().type, NavigationType::BackForward);
-  EXPECT_EQ(page.navigations.back().mainDocumentUrl, one);
+  EXPECT_EQ(page.mainDocuments.back(), one);
   EXPECT_TRUE(page.view->canGoForward());
 
   ASSERT_TRUE(loadAndWait([&] { page.view->goForward(); }));
@@ -69,7 +69,7 @@ TEST(GtkWebViewLoad, HistoryGoesBackAndForward) {
 
   ASSERT_TRUE(loadAndWait([&] { page.view->reload(); }));
   EXPECT_EQ(page.navigations.back().type, NavigationType::Reload);
-  EXPECT_EQ(page.navigations.back().mainDocumentUrl, two);
+  EXPECT_EQ(page.mainDocuments.back(), two);
   EXPECT_TRUE(page.failures.empty());
 }
 
@@ -162,7 +162,6 @@ TEST(GtkWebViewLoad, RefusedRedirectIsNotAFailure) {
   ASSERT_TRUE(runUntil([&] {
     return !page.navigations.empty() && page.navigations.back().url == "zod://redirect.cmd/?1";
   }));
-  EXPECT_EQ(page.navigations.back().mainDocumentUrl, "zod://redirect.cmd/?1");
   ASSERT_TRUE(page.loadAndWait("<p>after</p>", kBase));
   EXPECT_TRUE(page.failures.empty()) << page.failures.front().second;
   EXPECT_EQ(page.finished, 1);
@@ -342,7 +341,6 @@ TEST(GtkWebViewNavigation, ScriptCommandIsOfferedAsOtherAndCancelledSilently) {
   ASSERT_TRUE(runUntil([&] { return page.navigations.size() > before; }));
   const auto& command = page.navigations.back();
   EXPECT_EQ(command.url, "zod://x.y/?a");
-  EXPECT_EQ(command.mainDocumentUrl, command.url);
   EXPECT_EQ(command.type, NavigationType::Other);
 
   // A command URL the engine itself loads and refuses is no failure either.
@@ -397,7 +395,9 @@ TEST(GtkWebViewNavigation, ManyCommandsInOneTaskAreMerged) {
   EXPECT_TRUE(page.failures.empty());
 }
 
-TEST(GtkWebViewNavigation, FrameNavigationsCarryTheTopPageAddress) {
+// Frames navigate through the same decision as the page, but only the main
+// document's own loads start a main document.
+TEST(GtkWebViewNavigation, FrameNavigationsNeverStartTheMainDocument) {
   RecordedView page;
   ASSERT_TRUE(page.loadAndWait(
       "<iframe id='parsed' src='zod://frame.parsed/?1'></iframe><div id='box'></div>", kBase));
@@ -414,15 +414,12 @@ TEST(GtkWebViewNavigation, FrameNavigationsCarryTheTopPageAddress) {
 
   ASSERT_EQ(page.navigations.size(), 6u);
   for (size_t i = 1; i <= 4; ++i) {
-    const auto& frame = page.navigations[i];
-    EXPECT_EQ(frame.mainDocumentUrl, kBase) << frame.url;
-    EXPECT_NE(frame.mainDocumentUrl, frame.url);
-    EXPECT_EQ(frame.type, NavigationType::Other) << frame.url;
+    EXPECT_EQ(page.navigations[i].type, NavigationType::Other) << page.navigations[i].url;
   }
+  EXPECT_EQ(page.mainDocuments, std::vector<std::string>{kBase});
   EXPECT_EQ(page.navigations[1].url, "zod://frame.parsed/?1");
   EXPECT_EQ(page.navigations[4].url, "zod://frame.attr/?4");
   EXPECT_EQ(page.navigations[5].url, "zod://main.cmd/?5");
-  EXPECT_EQ(page.navigations[5].mainDocumentUrl, "zod://main.cmd/?5");
   EXPECT_TRUE(page.failures.empty());
 }
 
@@ -437,7 +434,6 @@ TEST(GtkWebViewNavigation, LinkClickIsOfferedAndCanBeRefused) {
   ASSERT_TRUE(runUntil([&] { return page.navigations.size() >= 2; }));
   EXPECT_EQ(page.navigations[1].url, "file:///corvane-e2e/refused.html");
   EXPECT_EQ(page.navigations[1].type, NavigationType::LinkClicked);
-  EXPECT_EQ(page.navigations[1].mainDocumentUrl, page.navigations[1].url);
   ASSERT_TRUE(page.loadAndWait("<p>next</p>", kBase));
   EXPECT_TRUE(page.failures.empty());
   EXPECT_EQ(page.started, 2);
@@ -458,7 +454,7 @@ TEST(GtkWebViewNavigation, PageMeantForANewWindowLoadsInTheSameView) {
   // Asked once, as a main document, and not again when it loads here.
   ASSERT_EQ(page.navigations.size(), 2u);
   EXPECT_EQ(page.navigations[1].url, other);
-  EXPECT_EQ(page.navigations[1].mainDocumentUrl, other);
+  EXPECT_EQ(page.mainDocuments.back(), other);
   EXPECT_EQ(page.navigations[1].type, NavigationType::LinkClicked);
 }
 

@@ -21,16 +21,16 @@ class CommandDispatchTest : public ::testing::Test {
   PluginHarness harness;
 };
 
-TEST_F(CommandDispatchTest, TakesTheQueueThenRunsThePluginAndCancelsTheNavigation) {
+TEST_F(CommandDispatchTest, AHandWrittenCommandAddressRunsThePluginAndIsCancelled) {
   auto& web = harness.web();
   web.clearEvaluated();
   auto decision =
       web.requestNavigation("zod://zodEcho.echo/?it%27s", NavigationType::Other, web.currentUrl());
   EXPECT_EQ(decision, PolicyDecision::Cancel);
-  // The navigation's own command runs before the decision returns.
-  ASSERT_EQ(web.evaluated().size(), 2u);
-  EXPECT_EQ(web.evaluated()[0], CommandChannel::kTakeQueueScript);
-  EXPECT_EQ(web.evaluated()[1], "if(zodEcho.cbEcho!=null){zodEcho.cbEcho(0,0,'it\\'s');}");
+  // The command runs before the decision returns; nothing else is asked of
+  // the page.
+  EXPECT_EQ(web.evaluated(),
+            std::vector<std::string>{"if(zodEcho.cbEcho!=null){zodEcho.cbEcho(0,0,'it\\'s');}"});
 }
 
 TEST_F(CommandDispatchTest, OnlyScriptStartedNavigationsAreCommands) {
@@ -50,8 +50,9 @@ TEST_F(CommandDispatchTest, OnePluginPerObjectAndView) {
   EXPECT_EQ(harness.view->meZOdManager().plugin("zodEcho"), first);
 
   VAzazuzoView other(harness.services, kViewMain);
-  static_cast<platform::test::TestWebView&>(other.webView())
-      .requestNavigation("zod://zodEcho.echo/?b", NavigationType::Other);
+  auto& otherWeb = static_cast<platform::test::TestWebView&>(other.webView());
+  otherWeb.playPageLoad(harness.web().currentUrl());
+  otherWeb.playCommand("zodEcho.echo/?b");
   ASSERT_NE(other.meZOdManager().plugin("zodEcho"), nullptr);
   EXPECT_NE(other.meZOdManager().plugin("zodEcho"), first);
 }
@@ -60,13 +61,13 @@ TEST_F(CommandDispatchTest, ObjectsWithoutAPluginSaySoOncePerPage) {
   const std::string said =
       "console.error('corvane: zodNothing.echo is not available in this engine yet');";
   auto lines = harness.call("zodNothing", "echo", {"a"});
-  EXPECT_EQ(lines, (std::vector<std::string>{CommandChannel::kTakeQueueScript, said}));
+  EXPECT_EQ(lines, (std::vector<std::string>{said}));
   EXPECT_EQ(harness.view->meZOdManager().pluginCount(), 0u);
-  EXPECT_EQ(harness.call("zodNothing", "echo", {"b"}).size(), 1u) << "said once per page";
+  EXPECT_EQ(harness.call("zodNothing", "echo", {"b"}).size(), 0u) << "said once per page";
   std::ifstream log(harness.home() / "tmp" / "log.txt");
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("zodNothing.echo is not available"), std::string::npos);
-  harness.loadPage("file:///next.html");
+  harness.loadPage(harness.web().currentUrl() + "?next");
   EXPECT_EQ(harness.call("zodNothing", "echo", {"c"}).back(), said) << "a new page is told again";
 }
 
@@ -76,7 +77,7 @@ TEST_F(CommandDispatchTest, MethodsAPluginLacksSaySoAndThePluginStays) {
   std::vector<std::string> lines;
 
   lines = harness.call("zodEcho", "noSuchMethod", {"a"});
-  EXPECT_EQ(lines, (std::vector<std::string>{CommandChannel::kTakeQueueScript, said}));
+  EXPECT_EQ(lines, (std::vector<std::string>{said}));
   // The plugin made for the unknown method stays and serves later commands.
   EXPECT_EQ(harness.view->meZOdManager().pluginCount(), 1u);
   lines = harness.call("zodEcho", "echoCount", {"a", "b"});
@@ -99,7 +100,7 @@ TEST_F(CommandDispatchTest, ANewPageCleansPluginsButKeepsThem) {
   harness.call("zodEcho", "echo", {"a"});
   auto* plugin = static_cast<EUExEcho*>(harness.view->meZOdManager().plugin("zodEcho"));
   ASSERT_NE(plugin, nullptr);
-  harness.loadPage("file:///other.html");
+  harness.loadPage(harness.web().currentUrl() + "?other");
   EXPECT_EQ(plugin->cleanCount, 1);
   EXPECT_EQ(harness.view->meZOdManager().plugin("zodEcho"), plugin);
 }

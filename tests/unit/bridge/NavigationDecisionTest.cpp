@@ -118,7 +118,7 @@ TEST_F(NavigationDecisionTest, TheLastRuleDecidesMainDocumentLoads) {
 TEST_F(NavigationDecisionTest, EveryFinishedLoadGetsThePageScriptThenTheOnloadCall) {
   harness.quorelJs = "var zod={};";
   web().clearEvaluated();
-  harness.loadPage("file:///x.html");
+  harness.loadPage("file://" + (harness.bundle() / "widget" / "x.html").string());
   EXPECT_EQ(web().evaluated(), (std::vector<std::string>{"var zod={};", "window.zodOnload(0)"}));
 }
 

@@ -43,7 +43,8 @@ TEST_F(PageLifecycleTest, EveryRoleCleansItsPluginsAndRunsThePageScriptAfterLoad
   for (int type : {kViewMain, kViewTopSibling, kViewBottomSibling, kViewPopover, kViewAd}) {
     SCOPED_TRACE(type);
     VAzazuzoView& view = type == kViewMain ? rootView() : place(type);
-    web(view).requestNavigation("zod://zodEcho.echo/?x", platform::NavigationType::Other);
+    web(view).playPageLoad("file:///before.html");
+    web(view).playCommand("zodEcho.echo/?x");
     auto* echo = static_cast<EUExEcho*>(view.meZOdManager().plugin("zodEcho"));
     ASSERT_NE(echo, nullptr);
     web(view).clearEvaluated();

@@ -65,10 +65,7 @@ platform::test::TestWebView& PluginHarness::web() {
 std::vector<std::string> PluginHarness::call(const std::string& object, const std::string& method,
                                              const std::vector<std::string>& args) {
   takeEvaluated();
-  web().requestNavigation(commandUrl(object, method, args), platform::NavigationType::Other,
-                          web().currentUrl());
-  // The page answers the take of its queue; nothing else was queued.
-  web().finishEvaluations();
+  web().playCommand(commandUrl(object, method, args).substr(std::string("zod://").size()));
   return takeEvaluated();
 }
 

@@ -19,10 +19,10 @@ const std::string kAnswerEnd = "');}";
 
 // What getContent handed to the page: the decoded text of its answer line.
 std::optional<std::string> answeredText(const std::vector<std::string>& lines) {
-  if (lines.size() != 2 || !lines[1].starts_with(kAnswerStart) || !lines[1].ends_with(kAnswerEnd)) {
+  if (lines.size() != 1 || !lines[0].starts_with(kAnswerStart) || !lines[0].ends_with(kAnswerEnd)) {
     return std::nullopt;
   }
-  const std::string& line = lines[1];
+  const std::string& line = lines[0];
   return testing::decodeScriptString(
       line.substr(kAnswerStart.size(), line.size() - kAnswerStart.size() - kAnswerEnd.size()));
 }
@@ -43,7 +43,7 @@ TEST_F(EUExClipboardTest, CopyThenGetContentGivesTheExactText) {
       "%41 stays percent-escaped text",
   };
   for (const std::string& text : texts) {
-    ASSERT_EQ(harness.call("zodClipboard", "copy", {text}).size(), 1u) << "copy has no answer";
+    ASSERT_TRUE(harness.call("zodClipboard", "copy", {text}).empty()) << "copy has no answer";
     EXPECT_EQ(harness.platform.pasteboard.text, text);
     EXPECT_EQ(answeredText(harness.call("zodClipboard", "getContent")), text);
   }
@@ -51,8 +51,8 @@ TEST_F(EUExClipboardTest, CopyThenGetContentGivesTheExactText) {
 
 TEST_F(EUExClipboardTest, EmptyClipboardAnswersAnEmptyText) {
   const auto lines = harness.call("zodClipboard", "getContent");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], kAnswerStart + kAnswerEnd);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], kAnswerStart + kAnswerEnd);
 }
 
 TEST_F(EUExClipboardTest, CopyWithoutArgumentLeavesTheClipboardAlone) {
@@ -107,9 +107,9 @@ TEST_F(EUExClipboardTest, LateAnswerReachesOnlyThePageThatAsked) {
   harness.services.platform = &late;
   late.late.text = "late text";
 
-  ASSERT_EQ(harness.call("zodClipboard", "getContent").size(), 1u);
+  ASSERT_TRUE(harness.call("zodClipboard", "getContent").empty());
   late.late.answerAll();
-  EXPECT_EQ(answeredText({"shift", harness.takeEvaluated().at(0)}), "late text");
+  EXPECT_EQ(answeredText({harness.takeEvaluated().at(0)}), "late text");
 
   harness.call("zodClipboard", "getContent");
   harness.loadPage("file://" + (harness.bundle() / "widget" / "next.html").string());

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "bridge/CommandChannel.h"
 #include "support/PluginHarness.h"
 #include "support/ScriptStringDecoder.h"
 
@@ -27,16 +26,10 @@ class DataBaseMgrTest : public ::testing::Test {
  protected:
   DataBaseMgrTest() { harness.registerPlugin<EUExDataBaseMgr>("EUExDataBaseMgr"); }
 
-  // The lines a call evaluated after the queue shift.
+  // The lines a call evaluated.
   std::vector<std::string> answers(const std::string& method,
                                    const std::vector<std::string>& args) {
     auto lines = harness.call("zodDataBaseMgr", method, args);
-    EXPECT_FALSE(lines.empty());
-    if (lines.empty()) {
-      return lines;
-    }
-    EXPECT_EQ(lines.front(), CommandChannel::kTakeQueueScript);
-    lines.erase(lines.begin());
     // What the page's author is told in the console is kept apart.
     warnings.clear();
     std::erase_if(lines, [this](const std::string& line) {

@@ -32,11 +32,11 @@ class EUExDeviceTest : public ::testing::Test {
   // exactly one well-formed callback line.
   nlohmann::json info(const std::string& id) {
     const auto lines = harness.call("zodDevice", "getInfo", {id});
-    if (lines.size() != 2 || !lines[1].starts_with(kAnswerStart) ||
-        !lines[1].ends_with(kAnswerEnd)) {
+    if (lines.size() != 1 || !lines[0].starts_with(kAnswerStart) ||
+        !lines[0].ends_with(kAnswerEnd)) {
       return nullptr;
     }
-    const std::string& line = lines[1];
+    const std::string& line = lines[0];
     auto text = testing::decodeScriptString(
         line.substr(kAnswerStart.size(), line.size() - kAnswerStart.size() - kAnswerEnd.size()));
     return text ? nlohmann::json::parse(*text, nullptr, false) : nullptr;
@@ -67,8 +67,8 @@ TEST_F(EUExDeviceTest, FixedFactsAndUnreadableIds) {
   }
   // Without its argument the call reads id 0.
   const auto lines = harness.call("zodDevice", "getInfo");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], kAnswerStart + R"({\"cpu\":\"0\"})" + kAnswerEnd);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], kAnswerStart + R"({\"cpu\":\"0\"})" + kAnswerEnd);
 }
 
 TEST_F(EUExDeviceTest, MachineFacts) {
@@ -165,7 +165,7 @@ TEST_F(EUExDeviceTest, DeviceKindAndCameraFollowTheProfile) {
 TEST_F(EUExDeviceTest, VibrationPulsesEveryHalfSecondUntilItsEnd) {
   auto& loop = harness.platform.loop;
   auto& window = harness.platform.mainWindow;
-  EXPECT_EQ(harness.call("zodDevice", "vibrate", {"2000"}).size(), 1u) << "vibrate has no answer";
+  EXPECT_TRUE(harness.call("zodDevice", "vibrate", {"2000"}).empty()) << "vibrate has no answer";
   loop.advance(499ms);
   EXPECT_EQ(window.shakeCount, 0);
   loop.advance(1ms);

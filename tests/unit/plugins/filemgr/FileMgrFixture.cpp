@@ -1,6 +1,5 @@
 #include "FileMgrFixture.h"
 
-#include "bridge/CommandChannel.h"
 #include "support/ScriptStringDecoder.h"
 
 #include <fstream>
@@ -50,11 +49,6 @@ std::optional<Answer> parseAnswer(const std::string& line) {
 std::vector<std::string> FileMgrTest::run(const std::string& method,
                                           const std::vector<std::string>& args) {
   std::vector<std::string> lines = harness.call("zodFileMgr", method, args);
-  EXPECT_FALSE(lines.empty());
-  if (!lines.empty()) {
-    EXPECT_EQ(lines.front(), CommandChannel::kTakeQueueScript);
-    lines.erase(lines.begin());
-  }
   // Paths outside the application are explained in the page's console;
   // those lines are not answers.
   std::erase_if(lines, [](const std::string& line) { return line.starts_with("console.warn("); });

@@ -30,7 +30,7 @@ class HandoffPluginsTest : public ::testing::Test {
     harness.registerPlugin<EUExEmail>("EUExEmail");
   }
 
-  // Lines a command evaluated besides the take of the queue, and those of
+  // Lines a command evaluated, and those of
   // the answers that followed on the loop. Unless a test says otherwise the
   // user has just tapped the page, as when a page's button starts these.
   Strings call(const std::string& object, const std::string& method, const Strings& args) {
@@ -38,7 +38,6 @@ class HandoffPluginsTest : public ::testing::Test {
       harness.web().userInputAtMs = harness.platform.loop.nowMs();
     }
     Strings lines = harness.call(object, method, args);
-    lines.erase(lines.begin());
     harness.platform.loop.runPending();
     for (const std::string& line : harness.takeEvaluated()) {
       lines.push_back(line);

@@ -60,9 +60,7 @@ class EUExDownloaderMgrTest : public ::testing::Test {
   EUExDownloaderMgrTest() { harness.registerPlugin<EUExDownloaderMgr>("EUExDownloaderMgr"); }
 
   std::vector<std::string> call(const std::string& method, const std::vector<std::string>& args) {
-    auto lines = harness.call("zodDownloaderMgr", method, args);
-    lines.erase(lines.begin());  // the take of the page's command queue
-    return lines;
+    return harness.call("zodDownloaderMgr", method, args);
   }
   std::vector<std::string> eventsUntilEnd() {
     std::vector<std::string> events;

@@ -75,9 +75,7 @@ class EUExUploaderMgrTest : public ::testing::Test {
     server.on("/up", [](const HttpExchange&) { return ScriptedReply(200, "it's stored"); });
   }
   std::vector<std::string> call(const std::string& method, const std::vector<std::string>& args) {
-    auto lines = harness.call("zodUploaderMgr", method, args);
-    lines.erase(lines.begin());
-    return lines;
+    return harness.call("zodUploaderMgr", method, args);
   }
   std::vector<std::string> upload(const std::string& opId, const std::string& path,
                                   const std::string& quality) {

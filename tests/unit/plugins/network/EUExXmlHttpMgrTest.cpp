@@ -41,9 +41,7 @@ class EUExXmlHttpMgrTest : public ::testing::Test {
   EUExXmlHttpMgrTest() { harness.registerPlugin<EUExXmlHttpMgr>("EUExXmlHttpMgr"); }
 
   std::vector<std::string> call(const std::string& method, const std::vector<std::string>& args) {
-    auto lines = harness.call("zodXmlHttpMgr", method, args);
-    lines.erase(lines.begin());  // the take of the page's command queue
-    return lines;
+    return harness.call("zodXmlHttpMgr", method, args);
   }
   // Every event up to and including the first final onData.
   std::vector<std::string> eventsUntilAnswer() {

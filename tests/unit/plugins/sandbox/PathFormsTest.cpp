@@ -79,7 +79,7 @@ class PathFormsTest : public ::testing::Test {
     }
     return value;
   }
-  // The last line a call evaluated after the queue shift.
+  // The last line a call evaluated.
   std::string lastLine(const std::string& object, const std::string& method,
                        const std::vector<std::string>& args) {
     auto lines = harness.call(object, method, args);
@@ -183,15 +183,15 @@ TEST_F(PathFormsTest, TheEnginesPrivateFolderIsClosedHoweverItIsSpelled) {
 TEST_F(PathFormsTest, ARefusedPathIsExplainedInThePagesConsole) {
   const std::string secret = (outside / "secret.txt").string();
   const auto lines = harness.call("zodFileMgr", "openFile", {"1", "file://" + secret, "1"});
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "console.warn('corvane: " + secret +
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "console.warn('corvane: " + secret +
                           " is outside what this page may read (the application\\'s folders)');");
-  EXPECT_EQ(lines[2], "if(zodFileMgr.cbOpenFile!=null){zodFileMgr.cbOpenFile(1,2,1);}");
+  EXPECT_EQ(lines[1], "if(zodFileMgr.cbOpenFile!=null){zodFileMgr.cbOpenFile(1,2,1);}");
 
   // A page-relative absolute path is named as the system would take it.
   const auto relative = harness.call("zodFileMgr", "createFile", {"2", "/etc/x"});
-  ASSERT_EQ(relative.size(), 3u);
-  EXPECT_EQ(relative[1], "console.warn('corvane: " + (harness.bundle() / "widget/etc/x").string() +
+  ASSERT_EQ(relative.size(), 2u);
+  EXPECT_EQ(relative[0], "console.warn('corvane: " + (harness.bundle() / "widget/etc/x").string() +
                              " is outside what this page may change (the application\\'s "
                              "folders)');");
 }

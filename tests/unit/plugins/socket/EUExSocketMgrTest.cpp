@@ -44,12 +44,9 @@ class EUExSocketMgrTest : public ::testing::Test {
     harness.platform.socketLayer = &sockets;
   }
 
-  // Sends a command; the lines it evaluated, less the take of the queue.
+  // Sends a command; the lines it evaluated.
   std::vector<std::string> call(const std::string& method, const std::vector<std::string>& args) {
     std::vector<std::string> lines = harness.call("zodSocketMgr", method, args);
-    if (!lines.empty()) {
-      lines.erase(lines.begin());
-    }
     record(lines);
     return lines;
   }

@@ -39,10 +39,7 @@ class WidgetPluginFixture : public BrowserFixture {
   // Sends a command from `view` as its page script would.
   void call(VAzazuzoView& view, const std::string& object, const std::string& method,
             const std::vector<std::string>& args = {}) {
-    web(view).requestNavigation(commandUrl(object, method, args), platform::NavigationType::Other,
-                                web(view).currentUrl());
-    // The page answers the take of its queue; nothing else was queued.
-    web(view).finishEvaluations();
+    web(view).playCommand(commandUrl(object, method, args).substr(std::string("zod://").size()));
   }
   // The lines evaluated in `view` that contain `text`.
   std::vector<std::string> linesWith(VAzazuzoView& view, const std::string& text) {

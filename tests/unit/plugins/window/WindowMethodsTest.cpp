@@ -194,6 +194,28 @@ TEST_F(WindowMethodsTest, ScriptReachesTheNamedWindowAndItsStrips) {
   EXPECT_TRUE(taken(rootView()).empty());
 }
 
+// A page of another origin (one the widget lets use the bridge) runs script
+// only in pages of its own origin; the widget's own pages run it anywhere.
+TEST_F(WindowMethodsTest, ScriptCrossesOriginsOnlyFromTheWidgetsOwnPages) {
+  VAzazuzoWindow& a = openAndLoad(rootView(), "a");
+  VAzazuzoWindow& b = openAndLoad(rootView(), "b");
+  web(*a.meBrwView).playPageLoad("https://remote.example/a.html");
+  web(*b.meBrwView).playPageLoad("https://remote.example/b.html");
+  taken(*a.meBrwView);
+  taken(*b.meBrwView);
+  taken(rootView());
+
+  call(*a.meBrwView, "evaluateScript", {"root", "0", "stolen()"});
+  call(*a.meBrwView, "evaluateScript", {"b", "0", "sameOrigin()"});
+  call(rootView(), "evaluateScript", {"a", "0", "fromTheWidget()"});
+  EXPECT_TRUE(taken(rootView()).empty());
+  EXPECT_EQ(taken(*b.meBrwView), std::vector<std::string>{"sameOrigin()"});
+  const auto inA = taken(*a.meBrwView);
+  ASSERT_EQ(inA.size(), 2u);
+  EXPECT_NE(inA[0].find("console.warn("), std::string::npos) << inA[0];
+  EXPECT_EQ(inA[1], "fromTheWidget()");
+}
+
 TEST_F(WindowMethodsTest, BackAndForwardUseThePagesHistory) {
   web(rootView()).playPageLoad("file:///app/two.html");
   call(rootView(), "back");

@@ -26,9 +26,8 @@ class StatusBarNoticeTest : public BrowserFixture {
 
   void notify(const std::string& text) {
     web(rootView())
-        .requestNavigation(testing::commandUrl("zodWindow", "statusBarNotification", {"", text}),
-                           platform::NavigationType::Other, web(rootView()).currentUrl());
-    web(rootView()).finishEvaluations();
+        .playCommand(
+            testing::commandUrl("zodWindow", "statusBarNotification", {"", text}).substr(6));
   }
 
   VAzazuzoMainFrame& frame() { return *ctrler->meBrwMainFrm(); }

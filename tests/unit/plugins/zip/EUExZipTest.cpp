@@ -41,9 +41,8 @@ class EUExZipTest : public ::testing::Test {
     // Paths outside the application are explained in the page's console;
     // those lines are not answers.
     std::erase_if(all, [](const std::string& line) { return line.starts_with("console.warn("); });
-    // The first line is the queue shift.
-    EXPECT_EQ(all.size(), 2u) << method;
-    return all.size() == 2 ? all[1] : std::string();
+    EXPECT_EQ(all.size(), 1u) << method;
+    return all.size() == 1 ? all[0] : std::string();
   }
   fs::path data() const { return harness.widgetDataFolder(); }
 
@@ -156,7 +155,7 @@ TEST_F(EUExZipTest, UnusableArgumentsAnswerFailure) {
 TEST_F(EUExZipTest, TheAnswerComesThroughTheMainLoopAfterTheWork) {
   ASSERT_TRUE(writeTestArchive(data() / "a.zip", {TestEntry("a.txt", "a")}));
 
-  EXPECT_EQ(harness.call("zodZip", "unzip", {"wgt://a.zip", "wgt://dest"}).size(), 1u);
+  EXPECT_TRUE(harness.call("zodZip", "unzip", {"wgt://a.zip", "wgt://dest"}).empty());
   EXPECT_EQ(harness.platform.background.queuedCount(), 1u);
   EXPECT_FALSE(fs::exists(data() / "dest" / "a.txt"));
 
