@@ -204,6 +204,18 @@ TEST_F(EngineProgramE2eTest, ScreenshotsShowThePageUnderLoad) {
   }
 }
 
+// The sample widget (a run without a widget folder) lays out a whole page
+// of cards behind its dark header; its picture once came out blank every
+// time, the page painted but its frame not yet in the window.
+TEST_F(EngineProgramE2eTest, TheSampleWidgetsScreenshotShowsItsHeader) {
+  const fs::path shot = folder / "sample.png";
+  const EngineRun engine = runEngine({"run", "--home", home.string(), "--headless", "--quit-after",
+                                      "12", "--screenshot", shot.string()});
+  ASSERT_TRUE(engine.finished) << describe(engine);
+  EXPECT_EQ(engine.exitStatus, 0) << describe(engine);
+  EXPECT_EQ(pixelOf(shot, 10, 10), (std::vector<int>{35, 57, 93})) << describe(engine);
+}
+
 // Without a session bus nothing but the home's lock stands between two
 // engines and one registry; with one, the second is refused all the same.
 TEST_F(EngineProgramE2eTest, ASecondEngineOnTheSameHomeIsRefused) {
