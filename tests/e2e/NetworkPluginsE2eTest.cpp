@@ -19,6 +19,7 @@
 #include "browser/VAzazuzoView.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
+#include "widget/WWidget.h"
 
 namespace corvane::e2e {
 namespace {
@@ -31,7 +32,16 @@ using namespace std::chrono_literals;
 
 class NetworkPluginsE2eTest : public ::testing::Test {
  protected:
-  NetworkPluginsE2eTest() { view = std::make_unique<VAzazuzoView>(services, kViewMain); }
+  NetworkPluginsE2eTest() { openView(); }
+
+  // A new page view for the widget, which lists the test server's origin:
+  // its pages use the bridge.
+  void openView() {
+    view = std::make_unique<VAzazuzoView>(services, kViewMain);
+    auto widget = std::make_shared<WWidget>();
+    widget->accessOrigins = {{server.url(""), false}};
+    view->mwWgt = widget;
+  }
 
   // Serves a page whose window.zodOnload runs `script` and waits until the
   // page sets window.testResult.
@@ -196,7 +206,7 @@ TEST_F(NetworkPluginsE2eTest, ADownloadCutByTheServerResumesToTheSameBytes) {
   EXPECT_EQ(downloads[1].bodyBytesSent, static_cast<std::int64_t>(whole.size()) - 1000000);
 
   // After a restart the record is still there until the page clears it.
-  view = std::make_unique<VAzazuzoView>(services, kViewMain);
+  openView();
   const std::string afterRestart = runPage(R"JS(
     var url = location.origin + '/big.bin', answers = [];
     zodDownloaderMgr.cbGetInfo = function (opId, type, json) {

@@ -38,7 +38,7 @@ std::string PluginPage::run(const std::string& script, std::chrono::milliseconds
       "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
       "<script>window.zodOnload = function () {" +
       std::string(kPagePrelude) + script + "};</script></body></html>";
-  view_->loadHtml(html, "file://" + (home_ / "index.html").string());
+  view_->loadHtml(html, "file://" + (engine_.dataFolder() / "index.html").string());
   std::string result;
   runUntil(
       [&] {

@@ -23,6 +23,7 @@
 #include "browser/VAzazuzoView.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "support/TempDir.h"
+#include "widget/WWidget.h"
 
 namespace corvane::e2e {
 namespace {
@@ -54,7 +55,7 @@ class StoragePluginsE2eTest : public ::testing::Test {
         "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
         "<script>window.zodOnload = function () {" +
         std::string(kPageText) + script + "};</script></body></html>";
-    view->loadHtml(html, "file://" + (home / "index.html").string());
+    view->loadHtml(html, "file://" + (dataFolder / "index.html").string());
   }
 
   // Waits until the page sets window.testResult and returns it.
@@ -446,8 +447,8 @@ TEST_F(StoragePluginsE2eTest, TheBrowserButtonsReportAndAnEmptyFolderShowsABlank
 namespace corvane::e2e {
 namespace {
 
-// A page from another host gets the page script like every page; what it
-// can reach is still only the application's own folders.
+// A page from another host that the widget lets use the bridge still
+// reaches only the application's own folders.
 TEST_F(StoragePluginsE2eTest, APageServedOverHttpCannotLeaveTheApplication) {
   testing::TempDir outside;
   writeFile(outside / "secret.txt", "secret");
@@ -459,6 +460,9 @@ TEST_F(StoragePluginsE2eTest, APageServedOverHttpCannotLeaveTheApplication) {
     climb += "../";
   }
   LocalHttpServer server;
+  auto widget = std::make_shared<WWidget>();
+  widget->accessOrigins = {{server.url(""), false}};
+  view->mwWgt = widget;
   server.serve("/page.html", R"(<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>
     <script>
     var answers = [];

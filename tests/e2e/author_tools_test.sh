@@ -8,6 +8,7 @@ set -uo pipefail
 driver="$(realpath "$1")"
 engine="$(realpath "$2")"
 export CORVANE_BUNDLE="$(realpath "$3")" CORVANE_ENGINE="$engine"
+tools="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -19,47 +20,7 @@ here="$(pwd -P)"
 
 # Whether the PNG $1 has a pixel of the colour $2 ("r,g,b"): the error
 # page's title band, which a white or half-drawn window lacks.
-png_has_colour() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-want = tuple(int(v) for v in sys.argv[2].split(','))
-pos, chunks, header = 8, [], None
-while pos < len(data):
-    size, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + size]
-    if kind == b'IHDR':
-        header = struct.unpack('>IIBBBBB', body)
-    elif kind == b'IDAT':
-        chunks.append(body)
-    pos += 12 + size
-width, height, depth, colour = header[:4]
-assert depth == 8 and colour in (2, 6), 'unexpected PNG form'
-step = 3 if colour == 2 else 4
-raw = zlib.decompress(b''.join(chunks))
-stride = width * step
-previous = bytearray(stride)
-for row in range(height):
-    kind = raw[row * (stride + 1)]
-    line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - step] if i >= step else 0
-        b = previous[i]
-        c = previous[i - step] if i >= step else 0
-        if kind == 1: line[i] = (line[i] + a) & 255
-        elif kind == 2: line[i] = (line[i] + b) & 255
-        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif kind == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    for x in range(0, stride, step):
-        if all(abs(line[x + k] - want[k]) <= 2 for k in range(3)):
-            sys.exit(0)
-    previous = line
-sys.exit(1)
-PY
-}
+png_has_colour() { python3 "$tools/png_has_colour.py" "$1" "$2"; }
 
 # A new widget passes its own tests, from a relative folder, with JUnit.
 "$driver" create demo demo >create.out 2>&1 || fail "create failed: $(cat create.out)"
