@@ -461,6 +461,10 @@ void GtkWebView::mainDocumentCommitted() {
 }
 
 void GtkWebView::bridgeMessage(JSCValue* message) {
+  if (message != nullptr && jsc_value_is_string(message)) {
+    bridgeCommand(messageText(message));
+    return;
+  }
   if (message == nullptr || !jsc_value_is_object(message)) {
     return;
   }
@@ -470,11 +474,7 @@ void GtkWebView::bridgeMessage(JSCValue* message) {
   FrameIdentity frame{jsc_value_to_boolean(topField) != 0, stringProperty(message, "url"),
                       stringProperty(message, "origin")};
   g_object_unref(topField);
-  if (kind == "command") {
-    if (onCommand) {
-      onCommand(stringProperty(message, "text"), frame);
-    }
-  } else if (kind == "frame") {
+  if (kind == "frame") {
     // A main document that starts ends every frame of the one before it,
     // whether or not they said goodbye.
     if (frame.mainFrame) {
@@ -486,6 +486,22 @@ void GtkWebView::bridgeMessage(JSCValue* message) {
     std::erase_if(frames_, [&](const auto& entry) { return entry.first == id; });
   } else if (kind == "navigate" && frame.mainFrame) {
     mainFrameNavigation_ = frame.url;
+  }
+}
+
+void GtkWebView::bridgeCommand(const std::string& message) {
+  const auto space = message.find(' ');
+  if (space == std::string::npos || !onCommand) {
+    return;
+  }
+  const std::string_view id(message.data(), space);
+  // A frame that said goodbye, or never said hello, sends nothing.
+  const auto frame =
+      std::ranges::find_if(frames_, [&](const auto& entry) { return entry.first == id; });
+  if (frame != frames_.end()) {
+    // A copy: the command may close this view, frames and all.
+    const FrameIdentity sender = frame->second;
+    onCommand(message.substr(space + 1), sender);
   }
 }
 

@@ -81,6 +81,8 @@ class GtkWebView final : public WebView {
   void mainDocumentStarted();
   void mainDocumentCommitted();
   void bridgeMessage(JSCValue* message);
+  // A command message: the sending frame's id, a space, the command text.
+  void bridgeCommand(const std::string& message);
   void rememberRefusal(const std::string& url);
   // Whether `url` was refused; forgets it.
   bool forgetRefusal(const std::string& url);

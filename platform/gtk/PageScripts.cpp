@@ -92,8 +92,15 @@ std::string_view bridgeWorldScript() {
   window.addEventListener('pageshow', function (event) {
     if (event.persisted) post({kind: 'frame'});
   });
+  // A command is the frame's id and the command text in one string: the
+  // engine knows the frame from its 'frame' message, and a string is the
+  // cheapest thing to hand over in a burst.
+  var prefix = id + ' ';
   document.addEventListener('corvane-command', function (event) {
-    if (typeof event.detail === 'string') post({kind: 'command', text: event.detail});
+    var text = event.detail;
+    if (typeof text === 'string') {
+      try { handler.postMessage(prefix + text); } catch (e) {}
+    }
   });
   if (isTop && window.navigation) {
     window.navigation.addEventListener('navigate', function (event) {
