@@ -1,6 +1,6 @@
 #include "app/AuthorErrorPage.h"
 
-#include "app/MarkupText.h"
+#include "base/MarkupText.h"
 
 namespace corvane {
 

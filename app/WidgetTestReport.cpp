@@ -1,6 +1,6 @@
 #include "app/WidgetTestReport.h"
 
-#include "app/MarkupText.h"
+#include "base/MarkupText.h"
 
 #include <nlohmann/json.hpp>
 

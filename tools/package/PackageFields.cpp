@@ -1,6 +1,7 @@
 #include "tools/package/PackageFields.h"
 
 #include "base/DesktopId.h"
+#include "base/MarkupText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,32 +104,6 @@ std::string lowerAscii(std::string text) {
   std::ranges::transform(text, text.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-std::string xmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 // A value of a desktop entry's string key: backslashes, line breaks, tabs
@@ -366,26 +341,26 @@ std::string metainfo(const PackageFields& fields, const std::string& date) {
       << "<component type=\"desktop-application\">\n"
       << "  <id>" << fields.desktopId << "</id>\n"
       << "  <metadata_license>CC0-1.0</metadata_license>\n"
-      << "  <name>" << xmlEscaped(fields.displayName) << "</name>\n"
-      << "  <summary>" << xmlEscaped(fields.summary) << "</summary>\n"
+      << "  <name>" << markupText(fields.displayName) << "</name>\n"
+      << "  <summary>" << markupText(fields.summary) << "</summary>\n"
       << "  <description>\n";
   auto paragraphs = paragraphsOf(fields.description);
   if (paragraphs.empty()) {
     paragraphs.push_back(fields.displayName + " is a web application that runs in its own window.");
   }
   for (const auto& paragraph : paragraphs) {
-    out << "    <p>" << xmlEscaped(paragraph) << "</p>\n";
+    out << "    <p>" << markupText(paragraph) << "</p>\n";
   }
   out << "  </description>\n"
       << "  <launchable type=\"desktop-id\">" << fields.desktopId << ".desktop</launchable>\n";
   if (!fields.author.empty()) {
-    out << "  <developer_name>" << xmlEscaped(fields.author) << "</developer_name>\n";
+    out << "  <developer_name>" << markupText(fields.author) << "</developer_name>\n";
   }
   out << "  <provides>\n"
       << "    <binary>" << fields.package << "</binary>\n"
       << "  </provides>\n"
       << "  <releases>\n"
-      << "    <release version=\"" << fields.version << "\" date=\"" << xmlEscaped(date) << "\"/>\n"
+      << "    <release version=\"" << fields.version << "\" date=\"" << markupText(date) << "\"/>\n"
       << "  </releases>\n"
       << "  <content_rating type=\"oars-1.1\"/>\n"
       << "</component>\n";

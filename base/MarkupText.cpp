@@ -1,4 +1,4 @@
-#include "app/MarkupText.h"
+#include "base/MarkupText.h"
 
 namespace corvane {
 
