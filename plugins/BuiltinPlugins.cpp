@@ -9,6 +9,7 @@
 #include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/jabber/EUExJabber.h"
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/uploader/EUExUploaderMgr.h"
@@ -29,6 +30,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExWidget>("EUExWidget");
   registry.registerClass<EUExCorvane>("EUExCorvane");
   registry.registerClass<EUExSocketMgr>("EUExSocketMgr");
+  registry.registerClass<EUExJabber>("EUExJabber");
   registry.registerClass<EUExDevice>("EUExDevice");
   registry.registerClass<EUExCall>("EUExCall");
   registry.registerClass<EUExSMS>("EUExSMS");

@@ -38,7 +38,9 @@ std::string PluginPage::run(const std::string& script, std::chrono::milliseconds
       "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
       "<script>window.zodOnload = function () {" +
       std::string(kPagePrelude) + script + "};</script></body></html>";
-  view_->loadHtml(html, "file://" + (home_ / "index.html").string());
+  // The page lies in the application's documents, where the bridge counts
+  // a local file as the widget's own.
+  view_->loadHtml(html, "file://" + (home_ / "Documents" / "index.html").string());
   std::string result;
   runUntil(
       [&] {
