@@ -150,7 +150,10 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   if (options.dev) {
     setup.devMode = "YES";
   }
-  setup.jabberDomain = parsed.value("jabber_domain", "");
+  if (const auto domain = parsed.find("jabber_domain");
+      domain != parsed.end() && domain->is_string()) {
+    setup.jabberDomain = domain->get<std::string>();
+  }
   if (const char* domain = std::getenv("CORVANE_JABBER_DOMAIN");
       domain != nullptr && *domain != '\0') {
     setup.jabberDomain = domain;
