@@ -135,7 +135,13 @@ TEST_F(JabberPluginE2eTest, AFileSentByThePageArrivesByteExact) {
     if (!client.logIn(server->port(), server->host(), "bob", "secret2")) {
       return "bob could not log in";
     }
-    client.send("<message to='" + aliceAddress() + "'><body>ready</body></message>");
+    // The page says when its session is up; the answer goes to that session.
+    if (!client.waitFor([&](const XmlElement& e) {
+          return XmppTestClient::bodyFrom(e, aliceAddress()) == "ready";
+        })) {
+      return "no ready from the page";
+    }
+    client.send("<message to='" + aliceAddress() + "'><body>go</body></message>");
     auto offer = client.waitFor([](const XmlElement& e) { return e.child("si") != nullptr; });
     if (!offer) {
       return "no offer";
@@ -172,7 +178,8 @@ TEST_F(JabberPluginE2eTest, AFileSentByThePageArrivesByteExact) {
 
   EXPECT_EQ(page.run(script(R"JS(
     zodJabber.cbLogin = function (opId, type, code) {
-      if (code !== 0) finish('login answered ' + code);
+      if (code !== 0) return finish('login answered ' + code);
+      zodJabber.sendData('ready', 'bob');
     };
     zodJabber.onData = function (text) {
       zodJabber.sendFile('box://photo.bin', 'bob@HOST/qmtr');
