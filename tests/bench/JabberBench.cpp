@@ -130,12 +130,12 @@ int run() {
     harness.call("zodJabber", "sendData", {"message number " + std::to_string(i), "bob"});
     g_main_context_iteration(nullptr, FALSE);
   }
+  const double issueTime = seconds(Clock::now() - pageStart);
   pump([&] { return pageDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   const double pageTime = seconds(pageDone.get() - pageStart);
 
   auto plainDone = countMessages(bob, "carol@" + host + "/qmtr", kMessages);
   const auto plainStart = Clock::now();
-  std::string stanzas;
   for (int i = 0; i < kMessages; ++i) {
     carol.send(
         jabber::stanza::message("bob@" + host, i + 1, "message number " + std::to_string(i)));
@@ -145,6 +145,7 @@ int run() {
   std::printf("  page (zodJabber.sendData)  %9.0f /s\n", kMessages / pageTime);
   std::printf("  plain socket client        %9.0f /s\n", kMessages / plainTime);
   std::printf("  page / plain               %9.2f (goal >= 0.5)\n", plainTime / pageTime);
+  std::printf("  (the page's commands alone %9.0f /s)\n", kMessages / issueTime);
 
   // (2) A 5 MB file.
   std::filesystem::create_directories(harness.documents() / "box");
