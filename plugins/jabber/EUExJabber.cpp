@@ -141,6 +141,11 @@ void EUExJabber::jabberReceiveFile(bool succeeded) {
   jsSuccessWithName("zodJabber.cbReceiveFile", 0, kDataInt, succeeded ? 0 : 1);
 }
 
+void EUExJabber::jabberPresence(const std::string& from, bool available) {
+  evaluateInView("if(zodJabber.onPresence!=null){zodJabber.onPresence('" + scriptText(from) +
+                 "','" + (available ? "available" : "unavailable") + "')}");
+}
+
 void EUExJabber::jabberOffLine() {
   evaluateInView("if(zodJabber.onOffLine!=null){zodJabber.onOffLine()}");
 }

@@ -38,6 +38,7 @@ class EUExJabber : public EUExPlugin<EUExJabber>, public jabber::JabberListener 
   void jabberSendFile(bool succeeded) override;
   void jabberReceiveFile(bool succeeded) override;
   void jabberOffLine() override;
+  void jabberPresence(const std::string& from, bool available) override;
 
  private:
   // This page becomes the one that hears the session.

@@ -219,6 +219,15 @@ void LibJabber::handle(const StreamEvent& event) {
   const XmlElement& stanza = event.element;
   if (stanza.name == "iq") {
     handleIq(stanza);
+  } else if (stanza.name == "presence" && jabberStatus_ == kLoggedIn) {
+    // Only plain availability of someone else: the server's echo of our
+    // own presence and subscription requests say nothing about a peer.
+    const std::string& from = stanza.attribute("from");
+    const std::string& type = stanza.attribute("type");
+    if (!from.empty() && from != ownAddress() && (type.empty() || type == "unavailable") &&
+        delegate_ != nullptr) {
+      delegate_->jabberPresence(from, type.empty());
+    }
   } else if (stanza.name == "message" && jabberStatus_ == kLoggedIn) {
     const XmlElement* body = stanza.child("body");
     if (stanza.attribute("type") != "error" && body != nullptr && !body->text.empty() &&

@@ -23,6 +23,8 @@ class JabberListener {
   virtual void jabberSendFile(bool succeeded) = 0;
   virtual void jabberReceiveFile(bool succeeded) = 0;
   virtual void jabberOffLine() = 0;
+  // Another address became available or unavailable.
+  virtual void jabberPresence(const std::string& from, bool available) = 0;
 };
 
 // Login states.

@@ -84,6 +84,8 @@ TEST_F(JabberPluginE2eTest, ChatBothWaysWithTheTextExact) {
         })) {
       return "no ready from the page";
     }
+    // Told of bob directly, the page hears when he goes.
+    client.send("<presence to='" + aliceAddress() + "'/>");
     client.send("<message to='" + aliceAddress() + "' type='chat'><body>" +
                 jabber::escapeXml(kTricky) + "</body></message>");
     auto answer = client.waitFor([&](const XmlElement& e) {
@@ -100,17 +102,23 @@ TEST_F(JabberPluginE2eTest, ChatBothWaysWithTheTextExact) {
       if (code !== 0) return finish('login answered ' + code);
       zodJabber.sendData('ready', 'bob');
     };
+    var answered = false;
     zodJabber.onData = function (text) {
       var expected = 'bob@HOST/qmtr:' + tricky;
       if (text !== expected) return finish('got ' + JSON.stringify(text));
       zodJabber.sendData('back: ' + tricky, 'bob');
-      // The answer leaves before the page may go.
-      setTimeout(function () { finish('same'); }, 1000);
+      answered = true;
+    };
+    // Bob closes once he has the answer.
+    zodJabber.onPresence = function (from, state) {
+      if (from === 'bob@HOST/qmtr' && state === 'unavailable') {
+        finish(answered ? 'same, then bob went' : 'bob went before the message');
+      }
     };
     zodJabber.onOffLine = function () { finish('offline'); };
     zodJabber.login('alice', 'secret1', 'HOST', 'PORT');
   )JS"));
-  EXPECT_EQ(result, "same");
+  EXPECT_EQ(result, "same, then bob went");
   EXPECT_EQ(bob.get(), "back: " + kTricky);
 }
 

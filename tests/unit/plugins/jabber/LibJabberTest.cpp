@@ -102,6 +102,9 @@ class Recorder : public JabberListener {
   void jabberSendFile(bool ok) override { add(ok ? "sent ok" : "sent failed"); }
   void jabberReceiveFile(bool ok) override { add(ok ? "received ok" : "received failed"); }
   void jabberOffLine() override { add("offline"); }
+  void jabberPresence(const std::string& from, bool available) override {
+    add("presence " + from + (available ? " available" : " unavailable"));
+  }
 
   void add(std::string event) { events.push_back(std::move(event)); }
   bool saw(const std::string& event) const {
@@ -238,6 +241,10 @@ TEST_F(LibJabberTest, PingGetsAnEmptyResultAndMessagesArriveWhole) {
                                 "two</body></message>";
     s.sendSplit(message, message.find("&quot;") + 3);
     s.sendSplit(message, message.find("中") + 1);
+    // Our own presence coming back and a subscription request are no news
+    // of a peer; the peer's going away is.
+    s.send("<presence from='" + kSelf + "' to='" + kSelf + "'/><presence from='" + kPeer +
+           "' type='subscribe'/><presence from='" + kPeer + "' type='unavailable'/>");
     s.send("<message from='" + kPeer +
            "' type='error'><body>bounced</body></message>"
            "<message from='" +
@@ -252,8 +259,9 @@ TEST_F(LibJabberTest, PingGetsAnEmptyResultAndMessagesArriveWhole) {
     EXPECT_EQ(pong.find('\0'), std::string::npos);
   }
   const std::string whole = "data " + kPeer + ":say \"hi\" <b> & 中文\ntwo";
-  EXPECT_EQ(recorder.events,
-            (std::vector<std::string>{"login ok", whole, whole, "data " + kPeer + ":last"}));
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"login ok", whole, whole,
+                                                       "presence " + kPeer + " unavailable",
+                                                       "data " + kPeer + ":last"}));
 }
 
 TEST_F(LibJabberTest, MessagesGoOutOnlyWhenLoggedIn) {
