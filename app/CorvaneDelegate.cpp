@@ -232,6 +232,9 @@ bool CorvaneDelegate::handleOpenURL(const std::string& url) {
 }
 
 void CorvaneDelegate::parseURL(const std::string& url) {
+  if (paymentReturn_ && paymentReturn_(url)) {
+    return;
+  }
   if (payment_ == nullptr) {
     return;
   }

@@ -66,6 +66,11 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   WWidgetMgr* mwWgtMgr() const { return mwWgtMgr_.get(); }
   // The payment module, once there is one (borrowed).
   void setPaymentUrlHandler(PaymentUrlHandler* handler) { payment_ = handler; }
+  // Takes a payment answer to the page that paid; true when `url` was one
+  // (the front page then hears nothing of it).
+  void setPaymentReturn(std::function<bool(const std::string& url)> handler) {
+    paymentReturn_ = std::move(handler);
+  }
   // Tells the front widget that a push notification arrived; set by the
   // window containers.
   std::function<void()> pushNotify;
@@ -88,6 +93,7 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   std::unique_ptr<WWidgetMgr> mwWgtMgr_;
   std::unique_ptr<VAzazuzoController> meBrwCtrler_;
   PaymentUrlHandler* payment_ = nullptr;
+  std::function<bool(const std::string& url)> paymentReturn_;
 };
 
 }  // namespace corvane

@@ -150,6 +150,14 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   if (options.dev) {
     setup.devMode = "YES";
   }
+  if (const auto domain = parsed.find("jabber_domain");
+      domain != parsed.end() && domain->is_string()) {
+    setup.jabberDomain = domain->get<std::string>();
+  }
+  if (const char* domain = std::getenv("CORVANE_JABBER_DOMAIN");
+      domain != nullptr && *domain != '\0') {
+    setup.jabberDomain = domain;
+  }
   setup.unzipLimitMb = limitMbOf(parsed.value("unzip_limit_mb", nlohmann::json()),
                                  std::getenv("CORVANE_UNZIP_LIMIT_MB"), kDefaultUnzipLimitMb);
   setup.httpTextLimitMb =

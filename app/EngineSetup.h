@@ -25,6 +25,8 @@ struct EngineSetup {
   // The most response text a request brings into memory for a page, in MiB.
   std::uint64_t httpTextLimitMb = net::kDefaultHttpTextLimitMb;
   std::string applicationId;  // one running engine per widget and home folder
+  // The XMPP service domain of chat addresses; empty: the server's host.
+  std::string jabberDomain;
 };
 
 struct SetupError {

@@ -54,6 +54,8 @@ class PluginHost {
   // The most bytes of response text a request may bring into memory for
   // the page.
   virtual std::uint64_t httpTextLimit() const = 0;
+  // The XMPP service domain chat addresses belong to; empty when unset.
+  virtual std::string jabberDomain() const { return {}; }
 
  protected:
   PluginHost() = default;

@@ -60,6 +60,9 @@ struct BrowserServices {
   // The most response text a request may bring into memory for a page (the
   // information file's "http_text_limit_mb").
   std::uint64_t httpTextLimit = net::kDefaultHttpTextLimitMb * kMebibyte;
+  // The XMPP service domain of chat addresses (the information file's
+  // "jabber_domain"); empty: the host a page logs in to.
+  std::string jabberDomain;
 };
 
 }  // namespace corvane

@@ -190,6 +190,10 @@ std::uint64_t VAzazuzoView::httpTextLimit() const {
   return services_.httpTextLimit;
 }
 
+std::string VAzazuzoView::jabberDomain() const {
+  return services_.jabberDomain;
+}
+
 const base::AppContainer& VAzazuzoView::container() const {
   // Without a container the page reaches no files at all.
   static const base::AppContainer nothing;

@@ -125,6 +125,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   const base::AppContainer& container() const override;
   const ExtractLimits& archiveLimits() const override;
   std::uint64_t httpTextLimit() const override;
+  std::string jabberDomain() const override;
   bool opensOtherHostsOutside() const override {
     return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
   }

@@ -37,7 +37,7 @@ PY
 for object in zodFileMgr zodWindow; do
   grep -q "^| \[\`$object\`\](#${object,,}) | .* | yes |$" "$work/api.md" || fail "$object is not marked as built"
 done
-grep -q '^| \[`zodPay`\](#zodpay) | .* | no plugin yet |$' "$work/api.md" || fail "zodPay is not marked as without a plugin"
+grep -q '^| \[`zodAppCenter`\](#zodappcenter) | .* | no plugin yet |$' "$work/api.md" || fail "zodAppCenter is not marked as without a plugin"
 cp -R "$src/plugins" "$work/plugins"
 sed 's/registerClass<EUExFileMgr>("EUExFileMgr");//' "$src/plugins/BuiltinPlugins.cpp" >"$work/plugins/Builtin.cpp"
 python3 "$generator" "$src/resources/plugin.xml" "$work/plugins/Builtin.cpp" "$src/docs/reference" "$work/fewer.md"

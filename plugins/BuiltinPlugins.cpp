@@ -9,6 +9,8 @@
 #include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/jabber/EUExJabber.h"
+#include "plugins/pay/EUExPay.h"
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/uploader/EUExUploaderMgr.h"
@@ -29,6 +31,8 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExWidget>("EUExWidget");
   registry.registerClass<EUExCorvane>("EUExCorvane");
   registry.registerClass<EUExSocketMgr>("EUExSocketMgr");
+  registry.registerClass<EUExJabber>("EUExJabber");
+  registry.registerClass<EUExPay>("EUExPay");
   registry.registerClass<EUExDevice>("EUExDevice");
   registry.registerClass<EUExCall>("EUExCall");
   registry.registerClass<EUExSMS>("EUExSMS");

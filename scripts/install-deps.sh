@@ -12,7 +12,7 @@ PACKAGES=(
   libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev libgdk-pixbuf-2.0-dev curl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei xdotool x11-utils libx11-dev
-  xdg-utils
+  xdg-utils ejabberd openssl
   dpkg-dev desktop-file-utils appstream lintian gettext
   clang-format python3
 )

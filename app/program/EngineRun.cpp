@@ -23,6 +23,7 @@
 #include "platform/gtk/GtkApplicationShell.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "plugins/BuiltinPlugins.h"
+#include "plugins/pay/PaymentCenter.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +122,9 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   registerBuiltinPlugins(delegate_->plugins());
   delegate_->services().archiveLimits.maxBytes = setup.unzipLimitMb * kMebibyte;
   delegate_->services().httpTextLimit = setup.httpTextLimitMb * kMebibyte;
+  delegate_->services().jabberDomain = setup.jabberDomain;
+  delegate_->setPaymentReturn(
+      [](const std::string& url) { return pay::PaymentCenter::shared().handleReturn(url); });
   wireConsole();
   wirePageFailures();
   shell_.attach(*delegate_, platform_->nativeWindow());

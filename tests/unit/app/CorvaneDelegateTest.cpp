@@ -156,6 +156,24 @@ TEST_F(CorvaneDelegateTest, PaymentAnswersBecomeAStatusEvent) {
   EXPECT_TRUE(front().evaluated().empty());
 }
 
+TEST_F(CorvaneDelegateTest, APaymentAnswerTakenByThePayersPathNeverReachesTheFrontPage) {
+  FakePayment payment;
+  delegate->setPaymentUrlHandler(&payment);
+  std::vector<std::string> taken;
+  delegate->setPaymentReturn([&](const std::string& url) {
+    taken.push_back(url);
+    return url.find("safepay") != std::string::npos;
+  });
+  delegate->didFinishLaunching({});
+  front().clearEvaluated();
+  EXPECT_TRUE(delegate->handleOpenURL("corvane://safepay/?result"));
+  EXPECT_TRUE(front().evaluated().empty());
+  // What the payment path does not take goes the old way.
+  delegate->handleOpenURL("corvane://elsewhere/");
+  EXPECT_EQ(taken, (std::vector<std::string>{"corvane://safepay/?result", "corvane://elsewhere/"}));
+  EXPECT_TRUE(front().evaluated().empty());
+}
+
 TEST_F(CorvaneDelegateTest, TheWidgetManagerUnpacksWithinThePagesUnzipLimit) {
   ASSERT_TRUE(testing::writeTestArchive(
       folder / "Corvane.app" / "widget" / "hiQuorel.zip",
