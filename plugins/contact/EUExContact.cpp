@@ -63,6 +63,7 @@ const EUExContact::MethodTable& EUExContact::methodTable() {
 
 void EUExContact::forgetReadPermissions() {
   readPermissions().clear();
+  waitingSearches().clear();
 }
 
 platform::AddressBook* EUExContact::book() const {
@@ -115,18 +116,27 @@ void EUExContact::open(const std::vector<std::string>&) {
 }
 
 void EUExContact::addItem(const std::vector<std::string>& args) {
-  confirm(Change::Add, args);
+  confirm("应用程序需要添加联系人信息，是否确认添加？", "zodContact.cbAddItem",
+          [name = arg(args, 0), phone = arg(args, 1), email = arg(args, 2)](
+              platform::AddressBook& addressBook) { return addressBook.add(name, phone, email); });
 }
 
 void EUExContact::deleteItem(const std::vector<std::string>& args) {
-  confirm(Change::Delete, args);
+  confirm("应用程序需要删除联系人信息，是否确认删除？", "zodContact.cbDeleteItem",
+          [name = arg(args, 0)](platform::AddressBook& addressBook) {
+            return addressBook.remove(name);
+          });
 }
 
 void EUExContact::modifyItem(const std::vector<std::string>& args) {
-  confirm(Change::Modify, args);
+  confirm(
+      "应用程序需要修改联系人信息，是否确认修改？", "zodContact.cbModifyItem",
+      [name = arg(args, 0), phone = arg(args, 1), email = arg(args, 2)](
+          platform::AddressBook& addressBook) { return addressBook.modify(name, phone, email); });
 }
 
-void EUExContact::confirm(Change change, std::vector<std::string> args) {
+void EUExContact::confirm(const std::string& message, const std::string& answer,
+                          std::function<bool(platform::AddressBook&)> change) {
   if (meBrwView() == nullptr) {
     return;
   }
@@ -134,51 +144,30 @@ void EUExContact::confirm(Change change, std::vector<std::string> args) {
   if (alerts == nullptr) {
     return;
   }
-  std::string message;
-  switch (change) {
-    case Change::Add:
-      message = "应用程序需要添加联系人信息，是否确认添加？";
-      break;
-    case Change::Delete:
-      message = "应用程序需要删除联系人信息，是否确认删除？";
-      break;
-    case Change::Modify:
-      message = "应用程序需要修改联系人信息，是否确认修改？";
-      break;
-  }
+  // The change carries its own arguments: several may be asked before the
+  // user answers the first, and each runs with what its own call gave.
   std::weak_ptr<int> alive = alive_;
   alerts->show(kTitle, message, kButtons,
-               [this, alive, change, args = std::move(args)](size_t index) {
+               [this, alive, answer, change = std::move(change)](size_t index) {
                  if (!alive.expired() && index == kConfirm) {
-                   run(change, args);
+                   run(answer, change);
                  }
                });
 }
 
-void EUExContact::run(Change change, const std::vector<std::string>& args) {
+void EUExContact::run(const std::string& answer,
+                      const std::function<bool(platform::AddressBook&)>& change) {
   platform::AddressBook* addressBook = book();
   bool saved = false;
   if (addressBook != nullptr) {
-    switch (change) {
-      case Change::Add:
-        saved = addressBook->add(arg(args, 0), arg(args, 1), arg(args, 2));
-        break;
-      case Change::Delete:
-        saved = addressBook->remove(arg(args, 0));
-        break;
-      case Change::Modify:
-        saved = addressBook->modify(arg(args, 0), arg(args, 1), arg(args, 2));
-        break;
-    }
-    if (!saved && !addressBook->readable() && change != Change::Add) {
+    saved = change(*addressBook);
+    if (!saved && !addressBook->readable()) {
       warnUnreadable(*addressBook);
     }
   } else {
     warnAuthor("corvane: zodContact: this system has no address book");
   }
-  static const char* const kAnswers[] = {"zodContact.cbAddItem", "zodContact.cbDeleteItem",
-                                         "zodContact.cbModifyItem"};
-  jsSuccessWithName(kAnswers[static_cast<int>(change)], 0, kDataInt, saved ? 0 : 1);
+  jsSuccessWithName(answer, 0, kDataInt, saved ? 0 : 1);
 }
 
 void EUExContact::searchItem(const std::vector<std::string>& args) {

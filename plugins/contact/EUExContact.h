@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,11 @@ class EUExContact : public EUExPlugin<EUExContact> {
   static void forgetReadPermissions();
 
  private:
-  enum class Change { Add, Delete, Modify };
-  // Asks about `change`; on "确定" runs it with the arguments of this very
-  // call, however many other changes were asked for meanwhile.
-  void confirm(Change change, std::vector<std::string> args);
-  void run(Change change, const std::vector<std::string>& args);
+  // Asks with `message`; on "确定" runs `change` (which holds the arguments
+  // of its own call) and answers through `answer` whether it was saved.
+  void confirm(const std::string& message, const std::string& answer,
+               std::function<bool(platform::AddressBook&)> change);
+  void run(const std::string& answer, const std::function<bool(platform::AddressBook&)>& change);
   void answerSearch(const std::string& name);
   platform::AddressBook* book() const;
   // Tells the author where the book was looked for when it cannot be read.
