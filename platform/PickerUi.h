@@ -27,7 +27,7 @@ class DatePickerUi {
   // Shows the sheet with `initial` chosen. `onDone` receives the value on
   // the wheels when the user taps "完成", `onCancel` is called for "取消";
   // the sheet is gone before either is called. Showing while a sheet is up
-  // replaces it without a report.
+  // replaces it: the replaced sheet's owner hears `onCancel`.
   virtual void show(PickerMode mode, const DateTimeValue& initial,
                     std::function<void(const DateTimeValue&)> onDone,
                     std::function<void()> onCancel) = 0;
@@ -44,8 +44,8 @@ class ContactPickerUi {
     std::string detail;  // the phone number, else the e-mail address
   };
   // Shows the list. `onPick` receives the index into `rows` of the person
-  // the user picked, `onCancel` is called when the user backs out; the
-  // picker is gone before either is called.
+  // the user picked, `onCancel` is called when the user backs out or another
+  // list replaces this one; the picker is gone before either is called.
   virtual void show(const std::vector<Row>& rows, std::function<void(size_t index)> onPick,
                     std::function<void()> onCancel) = 0;
   virtual void close() = 0;

@@ -131,6 +131,9 @@ void GtkDatePicker::show(PickerMode mode, const DateTimeValue& initial,
                          std::function<void(const DateTimeValue&)> onDone,
                          std::function<void()> onCancel) {
   installStyleOnce(kStyle);
+  if (auto replaced = std::move(onCancel_); replaced && sheet_) {
+    post(alive_, std::move(replaced));
+  }
   close();
   mode_ = mode;
   initial_ = initial;
@@ -258,6 +261,9 @@ GtkContactPicker::~GtkContactPicker() {
 void GtkContactPicker::show(const std::vector<Row>& rows, std::function<void(size_t)> onPick,
                             std::function<void()> onCancel) {
   installStyleOnce(kStyle);
+  if (auto replaced = std::move(onCancel_); replaced && page_) {
+    post(alive_, std::move(replaced));
+  }
   close();
   rows_ = rows;
   onPick_ = std::move(onPick);

@@ -112,6 +112,10 @@ class TestDatePicker final : public DatePickerUi {
             std::function<void(const DateTimeValue&)> onDone,
             std::function<void()> onCancel) override {
     ++shows;
+    if (current && onCancel_) {
+      auto replaced = std::move(onCancel_);
+      replaced();
+    }
     current = Shown{mode, initial};
     onDone_ = std::move(onDone);
     onCancel_ = std::move(onCancel);
@@ -147,6 +151,10 @@ class TestContactPicker final : public ContactPickerUi {
  public:
   void show(const std::vector<Row>& shownRows, std::function<void(size_t)> onPick,
             std::function<void()> onCancel) override {
+    if (showing && onCancel_) {
+      auto replaced = std::move(onCancel_);
+      replaced();
+    }
     rows = shownRows;
     showing = true;
     onPick_ = std::move(onPick);

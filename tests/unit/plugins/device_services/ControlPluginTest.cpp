@@ -133,6 +133,17 @@ TEST_F(ControlPluginTest, DoneAnswersTheChosenValueAndCancelNothing) {
   EXPECT_EQ(picker().shows, 4);
 }
 
+TEST_F(ControlPluginTest, ASheetReplacedByAnotherPagesLetsItsPageOpenAgain) {
+  EUExControl other(harness.view.get());
+  harness.call("zodControl", "openDatePicker", {"", "", ""});
+  other.openTimePicker({"1", "2"});
+  ASSERT_EQ(picker().current->mode, PickerMode::Time);
+  picker().cancel();
+  harness.call("zodControl", "openDatePicker", {"", "", ""});
+  EXPECT_EQ(picker().shows, 3) << "the first page's sheet was taken, not still up";
+  EXPECT_TRUE(harness.takeEvaluated().empty());
+}
+
 TEST_F(ControlPluginTest, ANewPageTakesTheSheetAway) {
   harness.call("zodControl", "openDatePicker", {"", "", ""});
   harness.loadPage(harness.web().currentUrl());
