@@ -135,10 +135,21 @@ void GtkDatePicker::show(PickerMode mode, const DateTimeValue& initial,
     post(alive_, std::move(replaced));
   }
   close();
-  mode_ = mode;
-  initial_ = initial;
   onDone_ = std::move(onDone);
   onCancel_ = std::move(onCancel);
+  build(mode, initial);
+}
+
+void GtkDatePicker::relayout() {
+  if (sheet_) {
+    build(mode_, current());
+  }
+}
+
+void GtkDatePicker::build(PickerMode mode, const DateTimeValue& initial) {
+  takeDown();
+  mode_ = mode;
+  initial_ = initial;
 
   const Rect window = window_.bounds();
   const auto layout = DateSheetLayout::compute(window, mode);
@@ -199,13 +210,16 @@ void GtkDatePicker::show(PickerMode mode, const DateTimeValue& initial,
   putOnTop(window_, sheet, 0, layout.sheet.y);
 }
 
-void GtkDatePicker::close() {
+void GtkDatePicker::takeDown() {
   if (sheet_) {
-    g_signal_handlers_disconnect_by_data(sheet_.get(), this);
     takeAway(sheet_.get());
     sheet_.reset();
   }
   calendar_ = hour_ = minute_ = nullptr;
+}
+
+void GtkDatePicker::close() {
+  takeDown();
   onDone_ = nullptr;
   onCancel_ = nullptr;
 }
@@ -268,7 +282,18 @@ void GtkContactPicker::show(const std::vector<Row>& rows, std::function<void(siz
   rows_ = rows;
   onPick_ = std::move(onPick);
   onCancel_ = std::move(onCancel);
+  build("");
+}
 
+void GtkContactPicker::relayout() {
+  if (page_) {
+    const char* typed = search_ != nullptr ? gtk_editable_get_text(GTK_EDITABLE(search_)) : "";
+    build(typed != nullptr ? typed : "");
+  }
+}
+
+void GtkContactPicker::build(const std::string& search) {
+  takeDown();
   const Rect window = window_.bounds();
   const auto layout = ContactPickerLayout::compute(window);
   const int width = static_cast<int>(window.width);
@@ -292,6 +317,7 @@ void GtkContactPicker::show(const std::vector<Row>& rows, std::function<void(siz
   search_ = gtk_search_entry_new();
   gtk_widget_set_name(search_, "contacts-search");
   gtk_widget_set_size_request(search_, width, static_cast<int>(ContactPickerLayout::kSearchHeight));
+  gtk_editable_set_text(GTK_EDITABLE(search_), search.c_str());
   g_signal_connect(search_, "search-changed", G_CALLBACK(Signals::searchChanged), this);
   gtk_box_append(GTK_BOX(page), search_);
 
@@ -332,6 +358,12 @@ void GtkContactPicker::show(const std::vector<Row>& rows, std::function<void(siz
 }
 
 void GtkContactPicker::close() {
+  takeDown();
+  onPick_ = nullptr;
+  onCancel_ = nullptr;
+}
+
+void GtkContactPicker::takeDown() {
   if (page_) {
     if (list_ != nullptr) {
       g_signal_handlers_disconnect_by_data(list_, this);
@@ -344,8 +376,6 @@ void GtkContactPicker::close() {
     page_.reset();
   }
   search_ = list_ = nullptr;
-  onPick_ = nullptr;
-  onCancel_ = nullptr;
 }
 
 }  // namespace corvane::platform::gtk

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/PickerUi.h"
@@ -27,9 +28,15 @@ class GtkDatePicker final : public DatePickerUi {
             std::function<void(const DateTimeValue&)> onDone,
             std::function<void()> onCancel) override;
   void close() override;
+  // Lays the sheet out again for the window's new size, keeping the value
+  // on the picker; nothing when no sheet is up.
+  void relayout();
 
  private:
   struct Signals;
+  // Puts up the sheet for `mode` with `value` chosen.
+  void build(PickerMode mode, const DateTimeValue& value);
+  void takeDown();
   // The value on the picker now.
   DateTimeValue current() const;
 
@@ -58,9 +65,14 @@ class GtkContactPicker final : public ContactPickerUi {
   void show(const std::vector<Row>& rows, std::function<void(size_t index)> onPick,
             std::function<void()> onCancel) override;
   void close() override;
+  // Lays the list out again for the window's new size, keeping what was
+  // typed into the search field; nothing when no list is up.
+  void relayout();
 
  private:
   struct Signals;
+  void build(const std::string& search);
+  void takeDown();
 
   GtkNativeWindow& window_;
   GObjectPtr<GtkWidget> page_;

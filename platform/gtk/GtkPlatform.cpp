@@ -148,6 +148,9 @@ void GtkPlatform::screenResized(int width, int height) {
   if (onScreenResize) {
     onScreenResize();
   }
+  // The engine's own sheets follow the window's new shape.
+  datePicker_.relayout();
+  contactPicker_.relayout();
 }
 
 GtkPlatform::~GtkPlatform() {

@@ -408,6 +408,15 @@ TEST_F(DeviceServicesE2eTest, PickersAnswerAfterDoneAndNothingAfterCancel) {
   ASSERT_TRUE(window->click(centreX(time.done), centreY(time.done)));
   const std::string timeAnswer = pageLine("time ");
   EXPECT_NE(timeAnswer.find(R"("hour":8,"minute":30,"second":0)"), std::string::npos) << describe();
+
+  // The window turned to landscape while the sheet is up: the sheet follows
+  // it, and "完成" answers from its new place.
+  open(kDateBand);
+  ASSERT_TRUE(window->resize(480, 320));
+  std::this_thread::sleep_for(1500ms);
+  const auto turned = DateSheetLayout::compute(Rect{0, 0, 480, 320}, PickerMode::Date);
+  ASSERT_TRUE(window->click(centreX(turned.done), centreY(turned.done)));
+  EXPECT_TRUE(pageSays(chosen, 2)) << describe();
 }
 
 TEST_F(DeviceServicesE2eTest, LocationSensorsAndLogsFromTheirServices) {
