@@ -1,9 +1,11 @@
 #include "platform/IioSensors.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace corvane::platform {
 namespace {
@@ -36,8 +38,14 @@ std::optional<Vector3> IioSensors::read(const std::string& channel, double facto
   if (ec) {
     return std::nullopt;
   }
+  // Devices in the order of their names ("iio:device0" first), whatever
+  // order the folder lists them in.
+  std::vector<std::filesystem::path> devices;
   for (const auto& entry : it) {
-    const std::filesystem::path device = entry.path();
+    devices.push_back(entry.path());
+  }
+  std::sort(devices.begin(), devices.end());
+  for (const std::filesystem::path& device : devices) {
     const std::string prefix = "in_" + channel + "_";
     if (!std::filesystem::exists(device / (prefix + "x_raw"), ec)) {
       continue;
