@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,10 +73,11 @@ TEST(GpsdLocationTest, AddressesAreRead) {
 }
 
 TEST(GpsdLocationTest, ReportsEveryFixOfTheWatch) {
-  std::string asked;
-  LoopbackTcpPeer gpsd([&asked](int fd) {
+  std::promise<std::string> askedPromise;
+  std::future<std::string> asked = askedPromise.get_future();
+  LoopbackTcpPeer gpsd([&askedPromise](int fd) {
     sendAll(fd, "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3}\n");
-    asked = readWatch(fd);
+    askedPromise.set_value(readWatch(fd));
     // No fix yet, a sky report, noise, then two fixes, one split in two writes.
     sendAll(fd,
             "{\"class\":\"TPV\",\"mode\":1}\n{\"class\":\"SKY\",\"satellites\":[]}\nnot json\n");
@@ -91,7 +93,8 @@ TEST(GpsdLocationTest, ReportsEveryFixOfTheWatch) {
   auto session = location.start({[&](double lat, double lon) { fixes.emplace_back(lat, lon); },
                                  [&](const std::string& reason) { failure = reason; }});
   ASSERT_TRUE(runGlibUntil([&] { return fixes.size() >= 2; }));
-  EXPECT_NE(asked.find("?WATCH={\"enable\":true,\"json\":true};"), std::string::npos) << asked;
+  const std::string watch = asked.get();
+  EXPECT_NE(watch.find("?WATCH={\"enable\":true,\"json\":true};"), std::string::npos) << watch;
   EXPECT_EQ(fixes[0], std::make_pair(39.9, 116.4));
   EXPECT_EQ(fixes[1], std::make_pair(-33.8688, 151.2093));
   // gpsd goes away: the session says so, naming the setting.
