@@ -88,6 +88,37 @@ std::uint64_t limitMbOf(const nlohmann::json& infoValue, const char* environment
 
 }  // namespace
 
+namespace {
+
+// A text setting: the environment variable when set and not empty, else
+// the information file's key when it holds a text, else `fallback`.
+std::string textSetting(const nlohmann::json& info, const char* key, const char* variable,
+                        const std::string& fallback) {
+  if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+    return value;
+  }
+  if (auto it = info.find(key); it != info.end() && it->is_string()) {
+    return it->get<std::string>();
+  }
+  return fallback;
+}
+
+void readServiceSettings(const nlohmann::json& info, EngineSetup& setup) {
+  const fs::path defaultContacts = setup.home / "Library" / "Contacts" / "contacts.vcf";
+  fs::path contacts = textSetting(info, "contacts_file", "CORVANE_CONTACTS_FILE", "");
+  if (contacts.empty()) {
+    contacts = defaultContacts;
+  } else if (contacts.is_relative()) {
+    contacts = setup.home / contacts;
+  }
+  setup.contactsFile = contacts;
+  setup.gpsdAddress = textSetting(info, "gpsd_address", "CORVANE_GPSD", setup.gpsdAddress);
+  setup.iioRoot = textSetting(info, "iio_root", "CORVANE_IIO_ROOT", setup.iioRoot.string());
+  setup.geocoderUrl = textSetting(info, "geocoder_url", "CORVANE_GEOCODER_URL", "");
+}
+
+}  // namespace
+
 std::variant<RunFolders, SetupError> checkRunOptions(const RunOptions& options,
                                                      const fs::path& builtBundle) {
   std::error_code ec;
@@ -163,6 +194,7 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
   setup.httpTextLimitMb =
       limitMbOf(parsed.value("http_text_limit_mb", nlohmann::json()),
                 std::getenv("CORVANE_HTTP_TEXT_LIMIT_MB"), net::kDefaultHttpTextLimitMb);
+  readServiceSettings(parsed, setup);
   return setup;
 }
 

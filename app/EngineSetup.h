@@ -27,6 +27,18 @@ struct EngineSetup {
   std::string applicationId;  // one running engine per widget and home folder
   // The XMPP service domain of chat addresses; empty: the server's host.
   std::string jabberDomain;
+  // Where the phone's services come from on Linux: each an information-file
+  // key with an environment variable over it.
+  // "contacts_file" / CORVANE_CONTACTS_FILE: the address book, a vCard
+  // file; a relative path lies in the home folder.
+  std::filesystem::path contactsFile;
+  // "gpsd_address" / CORVANE_GPSD: gpsd's "host:port".
+  std::string gpsdAddress = "127.0.0.1:2947";
+  // "iio_root" / CORVANE_IIO_ROOT: the folder of the kernel's IIO devices.
+  std::filesystem::path iioRoot = "/sys/bus/iio/devices";
+  // "geocoder_url" / CORVANE_GEOCODER_URL: a reverse geocoding service of
+  // the Nominatim kind; empty for none.
+  std::string geocoderUrl;
 };
 
 struct SetupError {

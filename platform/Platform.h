@@ -5,19 +5,24 @@
 #include <optional>
 #include <string>
 
+#include "platform/AddressBook.h"
 #include "platform/AlertUi.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Clipboard.h"
 #include "platform/CookieJar.h"
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
+#include "platform/LocationService.h"
 #include "platform/MainLoop.h"
+#include "platform/MotionSensors.h"
 #include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
+#include "platform/PickerUi.h"
 #include "platform/Reachability.h"
 #include "platform/SettingsStore.h"
 #include "platform/Sockets.h"
 #include "platform/SoundPlayer.h"
+#include "platform/SystemLog.h"
 #include "platform/WebView.h"
 
 namespace corvane::platform {
@@ -91,6 +96,16 @@ class Platform {
   virtual Sockets* sockets() { return nullptr; }
   // The cookies shared by the web views and the engine's own requests.
   virtual CookieJar* cookieJar() { return nullptr; }
+  // The phone's services as Linux provides them; each stands behind a
+  // setting of the engine (see EngineSetup), and null where the platform
+  // has none.
+  virtual AddressBook* addressBook() { return nullptr; }
+  virtual ContactPickerUi* contactPicker() { return nullptr; }
+  virtual DatePickerUi* datePicker() { return nullptr; }
+  virtual LocationService* location() { return nullptr; }
+  virtual Geocoder* geocoder() { return nullptr; }
+  virtual MotionSensors* motionSensors() { return nullptr; }
+  virtual SystemLog* systemJournal() { return nullptr; }
 };
 
 }  // namespace corvane::platform

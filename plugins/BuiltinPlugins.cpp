@@ -3,6 +3,10 @@
 #include "bridge/PluginRegistry.h"
 #include "plugins/call/EUExCall.h"
 #include "plugins/clipboard/EUExClipboard.h"
+#include "plugins/contact/EUExContact.h"
+#include "plugins/control/EUExConsole.h"
+#include "plugins/control/EUExControl.h"
+#include "plugins/control/EUExLog.h"
 #include "plugins/corvane/EUExCorvane.h"
 #include "plugins/database/EUExDataBaseMgr.h"
 #include "plugins/device/EUExDevice.h"
@@ -10,6 +14,8 @@
 #include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
 #include "plugins/jabber/EUExJabber.h"
+#include "plugins/location/EUExLocation.h"
+#include "plugins/location/EUExSensor.h"
 #include "plugins/pay/EUExPay.h"
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
@@ -40,6 +46,12 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExXmlHttpMgr>("EUExXmlHttpMgr");
   registry.registerClass<EUExDownloaderMgr>("EUExDownloaderMgr");
   registry.registerClass<EUExUploaderMgr>("EUExUploaderMgr");
+  registry.registerClass<EUExContact>("EUExContact");
+  registry.registerClass<EUExLocation>("EUExLocation");
+  registry.registerClass<EUExSensor>("EUExSensor");
+  registry.registerClass<EUExControl>("EUExControl");
+  registry.registerClass<EUExLog>("EUExLog");
+  registry.registerClass<EUExConsole>("EUExConsole");
 }
 
 }  // namespace corvane

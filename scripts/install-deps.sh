@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus-x11 dbus-daemon fonts-dejavu-core fonts-wqy-zenhei xdotool x11-utils libx11-dev
   xdg-utils ejabberd openssl
+  gpsd gpsd-clients libsystemd-dev
   dpkg-dev desktop-file-utils appstream lintian gettext
   clang-format python3
 )

@@ -20,6 +20,7 @@
 #include "base/Translation.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoView.h"
+#include "net/HttpGeocoder.h"
 #include "platform/gtk/GtkApplicationShell.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "plugins/BuiltinPlugins.h"
@@ -92,7 +93,14 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   platformOptions.webDataDirectory = setup.home / "Library" / "WebKit";
   platformOptions.webCacheDirectory = setup.cache / "WebKit";
   platformOptions.cookieFile = setup.home / "Library" / "Cookies" / "cookies.sqlite";
+  platformOptions.contactsFile = setup.contactsFile;
+  platformOptions.gpsdAddress = setup.gpsdAddress;
+  platformOptions.iioRoot = setup.iioRoot;
   platform_ = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
+  if (!setup.geocoderUrl.empty()) {
+    platform_->setGeocoder(
+        std::make_unique<net::HttpGeocoder>(net::engineHttpClient(), setup.geocoderUrl));
+  }
   platform_->setInspectorEnabled(options.inspect);
   const fs::path widgetFolder = authorWidgetFolder(options, setup);
   // Pages load local files only from the application's own folders: the

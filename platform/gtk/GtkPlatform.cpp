@@ -108,7 +108,10 @@ std::string localFileRules(const std::vector<std::filesystem::path>& folders) {
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
     : settings_(options.settingsFile, loop_),
       profile_(std::move(options.profile)),
-      window_(options.window) {
+      window_(options.window),
+      addressBook_(options.contactsFile),
+      location_(sockets_, options.gpsdAddress),
+      sensors_(options.iioRoot) {
   const PortraitSize portrait = portraitSize(options.window.width, options.window.height);
   profile_.screenWidth = portrait.width;
   profile_.screenHeight = portrait.height;
@@ -145,6 +148,9 @@ void GtkPlatform::screenResized(int width, int height) {
   if (onScreenResize) {
     onScreenResize();
   }
+  // The engine's own sheets follow the window's new shape.
+  datePicker_.relayout();
+  contactPicker_.relayout();
 }
 
 GtkPlatform::~GtkPlatform() {

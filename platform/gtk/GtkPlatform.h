@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "platform/AlertQueue.h"
+#include "platform/GpsdLocation.h"
+#include "platform/IioSensors.h"
+#include "platform/JournalSystemLog.h"
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
+#include "platform/VCardAddressBook.h"
 #include "platform/gio/GioSockets.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
@@ -17,6 +21,7 @@
 #include "platform/gtk/GtkFileExplorer.h"
 #include "platform/gtk/GtkMainLoop.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkPickers.h"
 #include "platform/gtk/GtkReachability.h"
 #include "platform/gtk/GtkViewFactory.h"
 #include "platform/gtk/UnansweredEvaluations.h"
@@ -48,6 +53,10 @@ struct GtkPlatformOptions {
   // The SQLite file that keeps cookies between runs; empty keeps them for
   // this run only.
   std::filesystem::path cookieFile;
+  // The phone's services on Linux (see EngineSetup for the settings).
+  std::filesystem::path contactsFile;
+  std::string gpsdAddress = "127.0.0.1:2947";
+  std::filesystem::path iioRoot = "/sys/bus/iio/devices";
 };
 
 // The platform on GTK 4 and WebKitGTK 6.0. Construct it on the main thread;
@@ -78,6 +87,16 @@ class GtkPlatform final : public Platform {
   SoundPlayer* sounds() override { return &sounds_; }
   Sockets* sockets() override { return &sockets_; }
   CookieJar* cookieJar() override { return cookieJar_.get(); }
+  AddressBook* addressBook() override { return &addressBook_; }
+  ContactPickerUi* contactPicker() override { return &contactPicker_; }
+  DatePickerUi* datePicker() override { return &datePicker_; }
+  LocationService* location() override { return &location_; }
+  Geocoder* geocoder() override { return geocoder_.get(); }
+  MotionSensors* motionSensors() override { return &sensors_; }
+  SystemLog* systemJournal() override { return &systemLog_; }
+  // The reverse geocoder (it needs the engine's HTTP client, which lives
+  // above the platform); none until set, and getAddress finds nothing.
+  void setGeocoder(std::unique_ptr<Geocoder> geocoder) { geocoder_ = std::move(geocoder); }
 
   GtkNativeWindow& nativeWindow() { return window_; }
   // Turns WebKit's developer tools (the inspector) on or off for all views.
@@ -131,6 +150,13 @@ class GtkPlatform final : public Platform {
   GstSoundPlayer sounds_;
   gio::GioSockets sockets_;
   std::unique_ptr<GtkCookieJar> cookieJar_;
+  VCardAddressBook addressBook_;
+  GtkContactPicker contactPicker_{window_};
+  GtkDatePicker datePicker_{window_};
+  GpsdLocation location_;
+  IioSensors sensors_;
+  JournalSystemLog systemLog_;
+  std::unique_ptr<Geocoder> geocoder_;
 };
 
 }  // namespace corvane::platform::gtk

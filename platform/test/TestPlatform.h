@@ -13,6 +13,7 @@
 #include "platform/test/TestCookieJar.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestServices.h"
 #include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
 #include "platform/test/TestWebView.h"
@@ -66,6 +67,15 @@ class TestPlatform final : public Platform {
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
   SoundPlayer* sounds() override { return &soundBox; }
   int deviceOrientation() const override { return orientation; }
+  AddressBook* addressBook() override { return addressBookService; }
+  ContactPickerUi* contactPicker() override { return &contactPickerBox; }
+  DatePickerUi* datePicker() override { return &datePickerBox; }
+  LocationService* location() override {
+    return !hasLocation ? nullptr : locationService != nullptr ? locationService : &locationSource;
+  }
+  Geocoder* geocoder() override { return hasGeocoder ? &geocoderService : nullptr; }
+  MotionSensors* motionSensors() override { return sensorService; }
+  SystemLog* systemJournal() override { return &systemLogLines; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
   // the window's bounds and the orientation follow, and the engine hears of
@@ -106,6 +116,20 @@ class TestPlatform final : public Platform {
   // Tests of socket plugins put real sockets here; null plays a platform
   // without any.
   Sockets* socketLayer = nullptr;
+  // Tests of the address book put a book (a vCard file in a temporary
+  // folder) here; null plays a platform without one.
+  AddressBook* addressBookService = nullptr;
+  TestContactPicker contactPickerBox;
+  TestDatePicker datePickerBox;
+  TestLocation locationSource;
+  bool hasLocation = true;
+  // A real location source (gpsd) in place of locationSource, when set.
+  LocationService* locationService = nullptr;
+  TestGeocoder geocoderService;
+  bool hasGeocoder = true;
+  // Tests of the sensors put sensors (a fake IIO folder) here.
+  MotionSensors* sensorService = nullptr;
+  TestSystemLog systemLogLines;
 
  private:
   std::vector<TestWebView*> created_;
