@@ -9,6 +9,7 @@
 #include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
 #include "net/TextLimit.h"
+#include "platform/MediaPipelines.h"
 #include "platform/WebView.h"
 #include "widget/WWidget.h"
 
@@ -60,6 +61,8 @@ struct BrowserServices {
   // The most response text a request may bring into memory for a page (the
   // information file's "http_text_limit_mb").
   std::uint64_t httpTextLimit = net::kDefaultHttpTextLimitMb * kMebibyte;
+  // The camera, microphone, sound output and photo folder of this run.
+  platform::MediaSettings media;
 };
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/FileExplorerUi.h"
 #include "platform/MainLoop.h"
+#include "platform/MediaPipelines.h"
 #include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
 #include "platform/Reachability.h"
@@ -88,6 +89,8 @@ class Platform {
   virtual FileExplorerUi* fileExplorer() { return nullptr; }
   virtual AlertUi* alerts() { return nullptr; }
   virtual SoundPlayer* sounds() { return nullptr; }
+  // Camera, microphone and sound pipelines.
+  virtual MediaPipelines* media() { return nullptr; }
   virtual Sockets* sockets() { return nullptr; }
   // The cookies shared by the web views and the engine's own requests.
   virtual CookieJar* cookieJar() { return nullptr; }

@@ -121,6 +121,7 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   registerBuiltinPlugins(delegate_->plugins());
   delegate_->services().archiveLimits.maxBytes = setup.unzipLimitMb * kMebibyte;
   delegate_->services().httpTextLimit = setup.httpTextLimitMb * kMebibyte;
+  delegate_->services().media = setup.media;
   wireConsole();
   wirePageFailures();
   shell_.attach(*delegate_, platform_->nativeWindow());

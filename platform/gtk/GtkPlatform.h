@@ -9,6 +9,7 @@
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/gio/GioSockets.h"
+#include "platform/gst/GstMediaPipelines.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
@@ -76,6 +77,7 @@ class GtkPlatform final : public Platform {
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
   AlertUi* alerts() override { return &alerts_; }
   SoundPlayer* sounds() override { return &sounds_; }
+  MediaPipelines* media() override { return &media_; }
   Sockets* sockets() override { return &sockets_; }
   CookieJar* cookieJar() override { return cookieJar_.get(); }
 
@@ -129,6 +131,7 @@ class GtkPlatform final : public Platform {
   // one screen.
   AlertQueue alerts_{alertScreen_};
   GstSoundPlayer sounds_;
+  gst::GstMediaPipelines media_;
   gio::GioSockets sockets_;
   std::unique_ptr<GtkCookieJar> cookieJar_;
 };

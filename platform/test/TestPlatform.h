@@ -13,6 +13,7 @@
 #include "platform/test/TestCookieJar.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestMediaPipelines.h"
 #include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
 #include "platform/test/TestWebView.h"
@@ -65,6 +66,7 @@ class TestPlatform final : public Platform {
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
   SoundPlayer* sounds() override { return &soundBox; }
+  MediaPipelines* media() override { return &mediaBox; }
   int deviceOrientation() const override { return orientation; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
@@ -103,6 +105,7 @@ class TestPlatform final : public Platform {
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree
   TestSounds soundBox;
+  TestMediaPipelines mediaBox;
   // Tests of socket plugins put real sockets here; null plays a platform
   // without any.
   Sockets* socketLayer = nullptr;
