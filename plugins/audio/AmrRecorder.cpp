@@ -28,6 +28,7 @@ bool AmrRecorder::start(const std::string& source, const std::filesystem::path& 
   events.onError = [this](const std::string& failure) { finish(failure); };
   pipeline_ = pipelines_.start(pipelineFor(source), std::move(events), why);
   if (!pipeline_) {
+    BUtility::writeLog("AMR recording cannot start on audio_source \"" + source + "\": " + why);
     writer_.reset();
     return false;
   }
@@ -66,7 +67,7 @@ void AmrRecorder::finish(std::optional<std::string> failure) {
   }
   writer_.reset();
   if (failure) {
-    BUtility::writeLog("AMR recording failed: " + *failure);
+    BUtility::writeLog("AMR recording failed (setting audio_source): " + *failure);
   }
   finished_ = std::move(done);
   if (onStopped) {

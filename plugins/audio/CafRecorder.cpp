@@ -56,6 +56,7 @@ bool CafRecorder::start(const std::string& source, const std::filesystem::path& 
   events.onError = [this](const std::string& failure) { finish(failure); };
   pipeline_ = pipelines_.start(pipelineFor(source), std::move(events), why);
   if (!pipeline_) {
+    BUtility::writeLog("CAF recording cannot start on audio_source \"" + source + "\": " + why);
     closeFile();
     return false;
   }
@@ -83,7 +84,7 @@ void CafRecorder::finish(std::optional<std::string> failure) {
   finished_ = std::move(pipeline_);
   closeFile();
   if (failure) {
-    BUtility::writeLog("CAF recording failed: " + *failure);
+    BUtility::writeLog("CAF recording failed (setting audio_source): " + *failure);
   }
   if (onStopped) {
     onStopped(std::move(failure));
