@@ -139,6 +139,23 @@ std::variant<RunFolders, SetupError> checkRunOptions(const RunOptions& options,
   return folders;
 }
 
+namespace {
+
+// A text setting of Info.json that the environment overrides; an empty or
+// non-text value keeps what `value` held.
+void readMediaSetting(const nlohmann::json& info, const char* key, const char* environment,
+                      std::string& value) {
+  if (auto found = info.find(key);
+      found != info.end() && found->is_string() && !found->get<std::string>().empty()) {
+    value = found->get<std::string>();
+  }
+  if (const char* given = std::getenv(environment); given != nullptr && *given != '\0') {
+    value = given;
+  }
+}
+
+}  // namespace
+
 std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
                                                     const fs::path& builtBundle) {
   std::error_code ec;
@@ -195,6 +212,10 @@ std::variant<EngineSetup, SetupError> prepareEngine(const RunOptions& options,
       limitMbOf(parsed.value("http_text_limit_mb", nlohmann::json()),
                 std::getenv("CORVANE_HTTP_TEXT_LIMIT_MB"), net::kDefaultHttpTextLimitMb);
   readServiceSettings(parsed, setup);
+  readMediaSetting(parsed, "camera_source", "CORVANE_CAMERA_SOURCE", setup.media.cameraSource);
+  readMediaSetting(parsed, "audio_source", "CORVANE_AUDIO_SOURCE", setup.media.audioSource);
+  readMediaSetting(parsed, "audio_sink", "CORVANE_AUDIO_SINK", setup.media.audioSink);
+  readMediaSetting(parsed, "photo_library", "CORVANE_PHOTO_LIBRARY", setup.media.photoLibrary);
   return setup;
 }
 

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "archive/ExtractLimits.h"
 #include "net/TextLimit.h"
+#include "platform/MediaPipelines.h"
 
 namespace corvane {
 
@@ -24,6 +25,10 @@ struct EngineSetup {
   std::uint64_t unzipLimitMb = kDefaultUnzipLimitMb;
   // The most response text a request brings into memory for a page, in MiB.
   std::uint64_t httpTextLimitMb = net::kDefaultHttpTextLimitMb;
+  // Camera, microphone, sound output and photo folder: "camera_source",
+  // "audio_source", "audio_sink" and "photo_library" in Info.json, each
+  // overridden by its CORVANE_ environment variable.
+  platform::MediaSettings media;
   std::string applicationId;  // one running engine per widget and home folder
   // The XMPP service domain of chat addresses; empty: the server's host.
   std::string jabberDomain;

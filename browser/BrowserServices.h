@@ -9,6 +9,7 @@
 #include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
 #include "net/TextLimit.h"
+#include "platform/MediaPipelines.h"
 #include "platform/WebView.h"
 #include "widget/WWidget.h"
 
@@ -63,6 +64,8 @@ struct BrowserServices {
   // The XMPP service domain of chat addresses (the information file's
   // "jabber_domain"); empty: the host a page logs in to.
   std::string jabberDomain;
+  // The camera, microphone, sound output and photo folder of this run.
+  platform::MediaSettings media;
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "platform/FileExplorerUi.h"
 #include "platform/LocationService.h"
 #include "platform/MainLoop.h"
+#include "platform/MediaPipelines.h"
 #include "platform/MotionSensors.h"
 #include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
@@ -93,6 +94,8 @@ class Platform {
   virtual FileExplorerUi* fileExplorer() { return nullptr; }
   virtual AlertUi* alerts() { return nullptr; }
   virtual SoundPlayer* sounds() { return nullptr; }
+  // Camera, microphone and sound pipelines.
+  virtual MediaPipelines* media() { return nullptr; }
   virtual Sockets* sockets() { return nullptr; }
   // The cookies shared by the web views and the engine's own requests.
   virtual CookieJar* cookieJar() { return nullptr; }

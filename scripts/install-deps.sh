@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-ugly gstreamer1.0-tools
+  libopencore-amrnb-dev libzbar-dev libsndfile1-dev qrencode zint
   libsqlite3-dev sqlite3
   libminizip-dev zlib1g-dev zip unzip
   libssl-dev libexpat1-dev nlohmann-json3-dev libcurl4-openssl-dev libgdk-pixbuf-2.0-dev curl

@@ -133,6 +133,7 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   delegate_->services().jabberDomain = setup.jabberDomain;
   delegate_->setPaymentReturn(
       [](const std::string& url) { return pay::PaymentCenter::shared().handleReturn(url); });
+  delegate_->services().media = setup.media;
   wireConsole();
   wirePageFailures();
   shell_.attach(*delegate_, platform_->nativeWindow());

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/VCardAddressBook.h"
 #include "platform/gio/GioSockets.h"
+#include "platform/gst/GstMediaPipelines.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
@@ -85,6 +86,7 @@ class GtkPlatform final : public Platform {
   FileExplorerUi* fileExplorer() override { return &fileExplorer_; }
   AlertUi* alerts() override { return &alerts_; }
   SoundPlayer* sounds() override { return &sounds_; }
+  MediaPipelines* media() override { return &media_; }
   Sockets* sockets() override { return &sockets_; }
   CookieJar* cookieJar() override { return cookieJar_.get(); }
   AddressBook* addressBook() override { return &addressBook_; }
@@ -148,6 +150,7 @@ class GtkPlatform final : public Platform {
   // one screen.
   AlertQueue alerts_{alertScreen_};
   GstSoundPlayer sounds_;
+  gst::GstMediaPipelines media_;
   gio::GioSockets sockets_;
   std::unique_ptr<GtkCookieJar> cookieJar_;
   VCardAddressBook addressBook_;

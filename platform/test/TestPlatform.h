@@ -13,6 +13,7 @@
 #include "platform/test/TestCookieJar.h"
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
+#include "platform/test/TestMediaPipelines.h"
 #include "platform/test/TestServices.h"
 #include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
@@ -66,6 +67,7 @@ class TestPlatform final : public Platform {
   NativeWindow& window() override { return mainWindow; }
   ViewFactory* views() override { return hasViewTree ? &viewTree : nullptr; }
   SoundPlayer* sounds() override { return &soundBox; }
+  MediaPipelines* media() override { return &mediaBox; }
   int deviceOrientation() const override { return orientation; }
   AddressBook* addressBook() override { return addressBookService; }
   ContactPickerUi* contactPicker() override { return &contactPickerBox; }
@@ -113,6 +115,7 @@ class TestPlatform final : public Platform {
   TestViewTree viewTree;
   bool hasViewTree = true;  // false plays a platform without a view tree
   TestSounds soundBox;
+  TestMediaPipelines mediaBox;
   // Tests of socket plugins put real sockets here; null plays a platform
   // without any.
   Sockets* socketLayer = nullptr;
