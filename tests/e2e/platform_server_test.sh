@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# ./corvane platform-server as an author starts it: it listens, answers the
+# registration exchanges and the start-up report over real HTTP, records
+# each request as one JSON line and stops cleanly on SIGTERM.
+# Arguments: the driver, the server program.
+set -uo pipefail
+driver="$(realpath "$1")"
+server="$(realpath "$2")"
+work="$(mktemp -d)"
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A bad option is refused with the usage.
+if CORVANE_PLATFORM_SERVER="$server" "$driver" platform-server --port x 2>"$work/err"; then
+  fail "a port that is not a number was accepted"
+fi
+grep -q "usage:" "$work/err" || fail "no usage for a bad option: $(cat "$work/err")"
+
+# The data folder is taken from the caller's folder.
+cd "$work"
+CORVANE_PLATFORM_SERVER="$server" "$driver" platform-server --port 0 --data data >"$work/out" 2>&1 &
+pid=$!
+base=""
+for _ in $(seq 50); do
+  base="$(sed -n 's/^platform server listening on //p' "$work/out")"
+  [ -n "$base" ] && break
+  sleep 0.1
+done
+[ -n "$base" ] || { echo "FAIL: the server did not start: $(cat "$work/out")"; exit 1; }
+
+get() { curl -s -o "$work/body" -w '%{http_code}' "$base$1"; }
+
+status="$(get '/mobile/wg-reg.wg?ver=1.0&screenSize=400*700&imei=dev')"
+[ "$status" = 200 ] || fail "platform registration: $status"
+corvane_id="$(sed -n 's:.*<corvaneId>\(.*\)</corvaneId>.*:\1:p' "$work/body")"
+[ -n "$corvane_id" ] || fail "no corvaneId in $(cat "$work/body")"
+
+status="$(get "/mobile/soft-reg.wg?corvaneId=$corvane_id&appId=7&channelCode=c&ver=1.0&imei=dev&md5Code=abc")"
+[ "$status" = 200 ] || fail "software registration: $status"
+widget_id="$(sed -n 's:.*<widgetId>\(.*\)</widgetId>.*:\1:p' "$work/body")"
+[ -n "$widget_id" ] || fail "no widgetId in $(cat "$work/body")"
+
+status="$(get "/mobile/soft-startup-report.wg?widgetId=$widget_id")"
+[ "$status" = 200 ] || fail "start-up report: $status"
+grep -q "<mySpaceStatus>" "$work/body" || fail "no mySpaceStatus in $(cat "$work/body")"
+
+status="$(get '/mobile/soft-reg.wg?appId=7')"
+[ "$status" = 400 ] || fail "an incomplete registration answered $status"
+
+kill -TERM "$pid"
+wait "$pid" || fail "the server ended with $? on SIGTERM"
+pid=""
+
+log="$work/data/requests.jsonl"
+[ "$(wc -l <"$log")" = 4 ] || fail "expected 4 recorded requests: $(cat "$log")"
+python3 - "$log" "$corvane_id" "$widget_id" <<'PY' || fail "recorded requests are wrong: $(cat "$log")"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert [l["path"] for l in lines] == ["/mobile/wg-reg.wg", "/mobile/soft-reg.wg",
+                                      "/mobile/soft-startup-report.wg", "/mobile/soft-reg.wg"]
+assert [l["status"] for l in lines] == [200, 200, 200, 400]
+assert lines[1]["query"]["corvaneId"] == sys.argv[2]
+assert lines[2]["query"]["widgetId"] == sys.argv[3]
+assert all(l["method"] == "GET" for l in lines)
+PY
+
+[ "$failures" -eq 0 ] || exit 1
+echo "platform server: all checks passed"
