@@ -18,9 +18,19 @@ if CORVANE_PLATFORM_SERVER="$server" "$driver" platform-server --port x 2>"$work
 fi
 grep -q "usage:" "$work/err" || fail "no usage for a bad option: $(cat "$work/err")"
 
+# A folder of widgets: one archive of the right form, one that is not.
+mkdir -p "$work/apps" "$work/src/2001" "$work/src/bad"
+printf '<widget appId="2001" version="1.0"><name>Two</name><icon src="icon.png"/></widget>' \
+  >"$work/src/2001/config.xml"
+printf 'ICON' >"$work/src/2001/icon.png"
+head -c 200000 /dev/urandom >"$work/src/2001/data.bin"
+printf '<widget appId="bad"/>' >"$work/src/bad/config.xml"
+(cd "$work/src" && python3 -m zipfile -c "$work/apps/two.zip" 2001 && python3 -m zipfile -c "$work/apps/bad.zip" bad)
+
 # The data folder is taken from the caller's folder.
 cd "$work"
-CORVANE_PLATFORM_SERVER="$server" "$driver" platform-server --port 0 --data data >"$work/out" 2>&1 &
+CORVANE_PLATFORM_SERVER="$server" "$driver" platform-server --port 0 --data data --apps apps \
+  >"$work/out" 2>&1 &
 pid=$!
 base=""
 for _ in $(seq 50); do
@@ -49,18 +59,33 @@ grep -q "<mySpaceStatus>" "$work/body" || fail "no mySpaceStatus in $(cat "$work
 status="$(get '/mobile/soft-reg.wg?appId=7')"
 [ "$status" = 400 ] || fail "an incomplete registration answered $status"
 
+# The list offers the one good archive; it downloads whole and in ranges.
+status="$(get '/myspace/getAppList.action?portalAppId=1&platFormId=0')"
+[ "$status" = 200 ] || fail "app list: $status"
+python3 -c 'import json,sys; l=json.load(open(sys.argv[1]))["recommendAppList"]; assert [a["appId"] for a in l]==["2001"] and l[0]["name"]=="Two", l' \
+  "$work/body" || fail "app list: $(cat "$work/body")"
+curl -s -o "$work/whole.zip" "$base/apps/2001.zip"
+cmp -s "$work/whole.zip" "$work/apps/two.zip" || fail "the archive download differs"
+status="$(curl -s -o "$work/part" -w '%{http_code}' -r 1000- "$base/apps/2001.zip")"
+[ "$status" = 206 ] || fail "a range request answered $status"
+tail -c +1001 "$work/apps/two.zip" | cmp -s - "$work/part" || fail "the range holds other bytes"
+[ "$(curl -s "$base/apps/2001/icon")" = ICON ] || fail "the icon was not served"
+status="$(get '/apps/bad.zip')"
+[ "$status" = 404 ] || fail "a refused archive answered $status"
+
 kill -TERM "$pid"
 wait "$pid" || fail "the server ended with $? on SIGTERM"
 pid=""
 
 log="$work/data/requests.jsonl"
-[ "$(wc -l <"$log")" = 4 ] || fail "expected 4 recorded requests: $(cat "$log")"
+[ "$(wc -l <"$log")" = 9 ] || fail "expected 9 recorded requests: $(cat "$log")"
 python3 - "$log" "$corvane_id" "$widget_id" <<'PY' || fail "recorded requests are wrong: $(cat "$log")"
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1])]
-assert [l["path"] for l in lines] == ["/mobile/wg-reg.wg", "/mobile/soft-reg.wg",
-                                      "/mobile/soft-startup-report.wg", "/mobile/soft-reg.wg"]
-assert [l["status"] for l in lines] == [200, 200, 200, 400]
+assert [l["path"] for l in lines[:4]] == ["/mobile/wg-reg.wg", "/mobile/soft-reg.wg",
+                                          "/mobile/soft-startup-report.wg", "/mobile/soft-reg.wg"]
+assert [l["status"] for l in lines] == [200, 200, 200, 400, 200, 200, 200, 200, 404], lines
+assert lines[6].get("range") == "bytes=1000-" and "range" not in lines[5], lines
 assert lines[1]["query"]["corvaneId"] == sys.argv[2]
 assert lines[2]["query"]["widgetId"] == sys.argv[3]
 assert all(l["method"] == "GET" for l in lines)

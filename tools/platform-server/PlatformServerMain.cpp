@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AppCatalog.h"
 #include "PlatformReplies.h"
 #include "RequestRecord.h"
 
@@ -75,6 +76,8 @@ std::string newPlatformId() {
 
 struct Server {
   ps::PlatformReplies replies{&newPlatformId};
+  std::string appsDir;
+  std::string baseUrl;
   std::unique_ptr<ps::RequestLog> log;
 };
 
@@ -94,6 +97,10 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
       seen.query[static_cast<const char*>(key)] = value ? static_cast<const char*>(value) : "";
     }
   }
+  if (const char* range =
+          soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Range")) {
+    seen.range = range;
+  }
   if (SoupMessageBody* body = soup_server_message_get_request_body(message)) {
     GBytes* bytes = soup_message_body_flatten(body);
     gsize size = 0;
@@ -103,7 +110,10 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     g_bytes_unref(bytes);
   }
 
-  const ps::Reply reply = server->replies.answer(seen.path, seen.query);
+  const std::optional<ps::Reply> fromCatalog =
+      ps::answerCatalog(server->appsDir, server->baseUrl, seen.path);
+  const ps::Reply reply =
+      fromCatalog ? *fromCatalog : server->replies.answer(seen.path, seen.query);
   seen.status = reply.status;
   server->log->add(seen);
 
@@ -143,8 +153,14 @@ int main(int argc, char** argv) {
   const int port = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
+  state.appsDir = options.appsDir;
+  state.baseUrl = "http://127.0.0.1:" + std::to_string(port);
   // The first line tells a caller that asked for port 0 where to connect.
-  std::cout << "platform server listening on http://127.0.0.1:" << port << std::endl;
+  std::cout << "platform server listening on " << state.baseUrl << std::endl;
+  if (!options.appsDir.empty()) {
+    std::cout << "widgets offered: " << ps::scanApps(options.appsDir).size() << " from "
+              << options.appsDir << std::endl;
+  }
   std::cout << "requests recorded in " << state.log->path() << std::endl;
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

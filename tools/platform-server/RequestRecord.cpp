@@ -15,8 +15,12 @@ std::string recordLine(const RequestSeen& request) {
                          {"path", request.path},
                          {"query", request.query},
                          {"status", request.status}};
-  if (!request.body.empty())
+  if (!request.body.empty()) {
     line["body"] = request.body;
+  }
+  if (!request.range.empty()) {
+    line["range"] = request.range;
+  }
   // Bytes that are not UTF-8 (a client may send anything) are replaced
   // rather than stopping the server.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -15,6 +15,9 @@ struct RequestSeen {
   std::map<std::string, std::string> query;
   std::string body;
   unsigned status = 0;
+  // The Range header asked for; the HTTP server then answers 206 with those
+  // bytes of the whole reply recorded under `status`.
+  std::string range{};
 };
 
 // The request as one line of JSON (no line feed at the end).

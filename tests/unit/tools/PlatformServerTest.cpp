@@ -92,6 +92,9 @@ TEST(RequestRecordTest, EachRequestIsOneLineOfJsonHoldingItsValuesExactly) {
   EXPECT_EQ(json["query"]["a"], "x&y=\"z\"\n");
   EXPECT_EQ(json["body"], "k=v&w=1");
   EXPECT_EQ(json["status"], 200);
+  EXPECT_FALSE(json.contains("range"));
+  seen.range = "bytes=10-";
+  EXPECT_EQ(nlohmann::json::parse(recordLine(seen))["range"], "bytes=10-");
   // Bytes that are not UTF-8 are replaced, not a reason to lose the line.
   EXPECT_FALSE(json["query"]["raw"].get<std::string>().empty());
 }
