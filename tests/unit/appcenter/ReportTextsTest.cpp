@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-TEST(KeptStartReportsTest, ReportsHoldingAmpersandsAndPercentsComeBackWhole) {
+TEST(KeptStartReportTextTest, ReportsHoldingAmpersandsAndPercentsComeBackWhole) {
   const std::vector<std::string> reports = {
       nlohmann::json{{"txSessionKey", "k&1%26"}, {"startId", "7"}, {"reportTime", "1"}}.dump(),
       nlohmann::json{{"txSessionKey", "plain"}, {"startId", "7"}, {"reportTime", "2"}}.dump(),
