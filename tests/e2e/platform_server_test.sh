@@ -73,22 +73,30 @@ tail -c +1001 "$work/apps/two.zip" | cmp -s - "$work/part" || fail "the range ho
 status="$(get '/apps/bad.zip')"
 [ "$status" = 404 ] || fail "a refused archive answered $status"
 
+# A batch of kept reports is taken with POST only.
+post() { curl -s -o /dev/null -w '%{http_code}' -X "$1" --data-binary "$2" "$base$3"; }
+status="$(post POST '[{"startId":"2001"}]' /myspace/delayStartWidget.action)"
+[ "$status" = 200 ] || fail "a batch answered $status"
+status="$(post post '[]' /myspace/delayStartWidget.action)"
+[ "$status" = 501 ] || fail "a lower-case post answered $status"
+
 kill -TERM "$pid"
 wait "$pid" || fail "the server ended with $? on SIGTERM"
 pid=""
 
 log="$work/data/requests.jsonl"
-[ "$(wc -l <"$log")" = 9 ] || fail "expected 9 recorded requests: $(cat "$log")"
+[ "$(wc -l <"$log")" = 11 ] || fail "expected 11 recorded requests: $(cat "$log")"
 python3 - "$log" "$corvane_id" "$widget_id" <<'PY' || fail "recorded requests are wrong: $(cat "$log")"
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1])]
 assert [l["path"] for l in lines[:4]] == ["/mobile/wg-reg.wg", "/mobile/soft-reg.wg",
                                           "/mobile/soft-startup-report.wg", "/mobile/soft-reg.wg"]
-assert [l["status"] for l in lines] == [200, 200, 200, 400, 200, 200, 200, 200, 404], lines
+assert [l["status"] for l in lines] == [200, 200, 200, 400, 200, 200, 200, 200, 404, 200, 501], lines
+assert lines[9]["method"] == "POST" and lines[9]["body"] == '[{"startId":"2001"}]', lines[9]
 assert lines[6].get("range") == "bytes=1000-" and "range" not in lines[5], lines
 assert lines[1]["query"]["corvaneId"] == sys.argv[2]
 assert lines[2]["query"]["widgetId"] == sys.argv[3]
-assert all(l["method"] == "GET" for l in lines)
+assert all(l["method"] == "GET" for l in lines[:9]) and lines[10]["method"] == "post"
 PY
 
 [ "$failures" -eq 0 ] || exit 1

@@ -13,6 +13,7 @@
 
 #include "AppCatalog.h"
 #include "PlatformReplies.h"
+#include "ReportReplies.h"
 #include "RequestRecord.h"
 
 namespace ps = corvane::platformserver;
@@ -110,10 +111,12 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     g_bytes_unref(bytes);
   }
 
-  const std::optional<ps::Reply> fromCatalog =
-      ps::answerCatalog(server->appsDir, server->baseUrl, seen.path);
-  const ps::Reply reply =
-      fromCatalog ? *fromCatalog : server->replies.answer(seen.path, seen.query);
+  std::optional<ps::Reply> special =
+      ps::answerReport(seen.method, seen.path, seen.query, seen.body);
+  if (!special) {
+    special = ps::answerCatalog(server->appsDir, server->baseUrl, seen.path);
+  }
+  const ps::Reply reply = special ? *special : server->replies.answer(seen.path, seen.query);
   seen.status = reply.status;
   server->log->add(seen);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlatformReplies.h"
+#include "ReportReplies.h"
 #include "RequestRecord.h"
 
 namespace corvane::platformserver {
@@ -75,6 +76,38 @@ TEST(PlatformRepliesTest, WidgetIdsAreStablePerPlatformAndApp) {
   EXPECT_NE(id, PlatformReplies::widgetIdFor("c2", "100"));
   EXPECT_NE(id, PlatformReplies::widgetIdFor("c1", "101"));
   EXPECT_NE(PlatformReplies::widgetIdFor("ab", "c"), PlatformReplies::widgetIdFor("a", "bc"));
+}
+
+TEST(ReportRepliesTest, ReportsAndBatchesAreTakenOnlyWhole) {
+  const Query install = {{"txSessionKey", "k"},
+                         {"portalAppId", "10001001"},
+                         {"intallAppId", "2001"},
+                         {"platFormId", "0"}};
+  struct Case {
+    std::string method;
+    std::string path;
+    Query query;
+    std::string body;
+    unsigned status;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/myspace/installWidget.action", install, "", 200},
+      {"GET", "/myspace/unInstallWidget.action", install, "", 200},
+      {"GET", "/myspace/installWidget.action", {{"txSessionKey", "k"}}, "", 400},
+      {"GET", "/myspace/startWidget.action", {{"txSessionKey", "k"}, {"startId", "2001"}}, "", 200},
+      {"GET", "/myspace/startWidget.action", {{"startId", "2001"}}, "", 400},
+      {"POST", "/myspace/delayStartWidget.action", {}, R"([{"startId":"1"}])", 200},
+      {"POST", "/myspace/delayInstallWidget.action", {}, "[]", 200},
+      {"POST", "/myspace/delayUnInstallWidget.action", {}, "{}", 400},
+      {"POST", "/myspace/delayStartWidget.action", {}, "[", 400},
+      {"post", "/myspace/delayStartWidget.action", {}, "[]", 501},
+  };
+  for (const auto& c : cases) {
+    const auto reply = answerReport(c.method, c.path, c.query, c.body);
+    ASSERT_TRUE(reply) << c.path;
+    EXPECT_EQ(reply->status, c.status) << c.method << " " << c.path << " " << c.body;
+  }
+  EXPECT_FALSE(answerReport("GET", "/mobile/wg-reg.wg", {}, ""));
 }
 
 TEST(RequestRecordTest, EachRequestIsOneLineOfJsonHoldingItsValuesExactly) {
