@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ class BundleInfo {
   static constexpr const char* kFileName = "Info.json";
 
   // The information file of `bundle`; empty when it is missing or is not a
-  // JSON object, so that every value then reads as absent.
+  // JSON object, so that every value then reads as absent. The variables
+  // CORVANE_REGISTRATION_URL, CORVANE_APP_CENTER_URL and
+  // CORVANE_REGISTRATION_SALTS (a JSON array) replace their keys.
   static BundleInfo read(const std::filesystem::path& bundle);
 
   // The text under `key`; absent when there is none or it is not text.
@@ -27,6 +30,12 @@ class BundleInfo {
   // The app-center server's base address ("app_center_url"), without a
   // trailing "/"; empty when not set.
   std::string appCenterUrl() const;
+  // The registration server's base address ("registration_url"), without a
+  // trailing "/"; empty when not set.
+  std::string registrationUrl() const;
+  // The four texts of the software registration's signature
+  // ("registration_salts"); absent unless there are exactly four strings.
+  std::optional<std::array<std::string, 4>> registrationSalts() const;
 
  private:
   nlohmann::json values_ = nlohmann::json::object();

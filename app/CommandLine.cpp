@@ -9,6 +9,7 @@ namespace corvane {
 const char* commandLineUsage() {
   return "usage: corvane run [WIDGET_DIR] [--home DIR] [--headless] [--quit-after SECONDS]\n"
          "                   [--screenshot FILE] [--inspect] [--watch] [--dev]\n"
+         "                   [--platform-server URL]\n"
          "       corvane test-widget WIDGET_DIR [--junit FILE] [--timeout SECONDS] [--home DIR]\n"
          "                                        run the widget's test pages (tests/*.html)\n"
          "       corvane push JSON [--widget DIR] [--home DIR]\n"
@@ -98,6 +99,9 @@ std::optional<CommandLineError> checkCommandComplete(Command command, const RunO
   if (command != Command::TestWidget && (options.junitFile || options.testPageTimeoutSeconds)) {
     return CommandLineError{"--junit and --timeout belong to test-widget"};
   }
+  if (command != Command::Run && options.platformServer) {
+    return CommandLineError{"--platform-server belongs to run"};
+  }
   if (command != Command::Run && options.watch) {
     return CommandLineError{"--watch belongs to run"};
   }
@@ -168,7 +172,7 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
       }
       options.widgetDir = args[++i];
     } else if (a == "--home" || a == "--screenshot" || a == "--quit-after" || a == "--push" ||
-               a == "--open" || a == "--junit" || a == "--timeout") {
+               a == "--open" || a == "--junit" || a == "--timeout" || a == "--platform-server") {
       if (i + 1 >= args.size()) {
         return CommandLineError{a + " needs a value"};
       }
@@ -183,6 +187,12 @@ std::variant<RunOptions, CommandLineError> parseCommandLine(const std::vector<st
         options.openUrl = value;
       } else if (a == "--junit") {
         options.junitFile = value;
+      } else if (a == "--platform-server") {
+        if (!value.starts_with("http://") && !value.starts_with("https://")) {
+          return CommandLineError{"--platform-server needs an http:// or https:// address, not '" +
+                                  value + "'"};
+        }
+        options.platformServer = value;
       } else {
         auto seconds = secondsOf(value);
         if (!seconds) {

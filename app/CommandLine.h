@@ -21,6 +21,9 @@ struct RunOptions {
   bool rotate = false;                     // rotate, --rotate
   // Reload the front page when a file of the widget changes (run --watch).
   bool watch = false;
+  // The platform server of this run: its address (scheme, host, port)
+  // serves registrations and the app center (run --platform-server URL).
+  std::optional<std::string> platformServer;
   // Development mode for this run, whatever the bundle's setting (--dev).
   bool dev = false;
   // Run the widget's test pages instead of its start page (test-widget).

@@ -4,12 +4,15 @@
 #include <system_error>
 
 #include "app/PaymentUrlHandler.h"
+#include "app/PlatformRegistration.h"
 #include "base/BUtility.h"
 #include "base/DebugLog.h"
 #include "bridge/PluginParser.h"
 #include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoMainFrame.h"
 #include "browser/VAzazuzoView.h"
 #include "browser/VAzazuzoWindowContainer.h"
+#include "net/HttpClient.h"
 #include "platform/Platform.h"
 #include "widget/FileEncrypt.h"
 #include "widget/WWidgetMgr.h"
@@ -54,6 +57,8 @@ CorvaneDelegate::CorvaneDelegate(platform::Platform& platform, EngineFolders fol
 }
 
 CorvaneDelegate::~CorvaneDelegate() {
+  // Requests in flight end before the objects their replies reach.
+  registration_.reset();
   // The pages go before the objects they borrow from.
   meBrwCtrler_.reset();
   mwWgtMgr_.reset();
@@ -92,14 +97,62 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
   mwWgtMgr_->setArchiveLimits(services_.archiveLimits);
   readQuorelJS();
-  // Registration with the platform's server is not part of this engine yet;
-  // isHaveCorvaneId() tells when it will be needed.
+  startRegistration();
   platform_.window().present();
   meBrwCtrler_->loadView();
+  // After loadView: the main widget's row exists when the reply arrives.
+  if (registration_) {
+    registration_->corvaneRegist();
+  }
   if (isSingleTask() && options.url) {
     parseURL(*options.url);
   }
   return true;
+}
+
+void CorvaneDelegate::startRegistration() {
+  const std::string baseUrl = bundleInfo_.registrationUrl();
+  if (baseUrl.empty()) {
+    return;
+  }
+  const auto salts = bundleInfo_.registrationSalts();
+  if (!salts) {
+    BUtility::writeLog("registration: registration_salts must hold four texts; no registration");
+    return;
+  }
+  const platform::DeviceProfile& device = platform_.deviceProfile();
+  RegistrationSettings settings{
+      .baseUrl = baseUrl,
+      .salts = *salts,
+      .engineVersion = bundleInfo_.engineVersion(),
+      .screenSize = BUtility::getScreenWAndH(device.screenWidth, device.screenHeight),
+      .deviceId = BUtility::getDeviceIdentifyNo(device.deviceIdentifier),
+  };
+  PlatformRegistration::Hooks hooks{
+      .openRegistry =
+          [&device] {
+            WidgetSQL registry = WidgetSQL::forEngine(device);
+            registry.Open_database(WidgetSQL::kDatabaseName);
+            return registry;
+          },
+      .mainWidget = [this] { return mwWgtMgr_ ? mwWgtMgr_->mainWidget() : nullptr; },
+      .mySpaceChanged =
+          [this](int showSpaceTag) {
+            if (meBrwCtrler_)
+              meBrwCtrler_->getHideEnterStatus(showSpaceTag);
+          },
+      .adStatusChanged =
+          [this](int openAdStatus) {
+            if (meBrwCtrler_ && meBrwCtrler_->meBrwMainFrm()) {
+              meBrwCtrler_->meBrwMainFrm()->updateAdStatus(openAdStatus);
+            }
+          },
+      .log = [](const std::string& line) { BUtility::writeLog(line); },
+  };
+  registration_ = std::make_unique<PlatformRegistration>(net::engineHttpClient(),
+                                                         std::move(settings), std::move(hooks));
+  services_.wgtRegist = [this](const WWidget& widget) { registration_->wgtRegist(widget); };
+  services_.wgtReport = [this](const WWidget& widget) { registration_->wgtReport(widget); };
 }
 
 void CorvaneDelegate::readQuorelJS() {
@@ -143,6 +196,9 @@ void CorvaneDelegate::didBecomeActive() {
 }
 
 void CorvaneDelegate::didEnterBackground() {
+  if (registration_) {
+    registration_->stopAllNetService();
+  }
   if (meBrwCtrler_) {
     meBrwCtrler_->stopAllPages();
   }
@@ -150,6 +206,9 @@ void CorvaneDelegate::didEnterBackground() {
 }
 
 void CorvaneDelegate::willEnterForeground() {
+  if (registration_) {
+    registration_->startAllNetService();
+  }
   BUtility::writeLog("foreground");
 }
 

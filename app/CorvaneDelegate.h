@@ -18,6 +18,7 @@ class Platform;
 }
 class PaymentUrlHandler;
 class PluginParser;
+class PlatformRegistration;
 class VAzazuzoController;
 class VAzazuzoView;
 class WWidgetMgr;
@@ -79,6 +80,8 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   void evaluateInFrontPage(const std::string& script);
   static std::string lifecycleEvent(const std::string& handler);
   void emptyTemporaryFolder();
+  // The exchanges with the registration server, when one is set.
+  void startRegistration();
 
   platform::Platform& platform_;
   EngineFolders folders_;
@@ -92,6 +95,7 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   std::unique_ptr<PluginParser> pluginObj_;
   std::unique_ptr<WWidgetMgr> mwWgtMgr_;
   std::unique_ptr<VAzazuzoController> meBrwCtrler_;
+  std::unique_ptr<PlatformRegistration> registration_;
   PaymentUrlHandler* payment_ = nullptr;
   std::function<bool(const std::string& url)> paymentReturn_;
 };

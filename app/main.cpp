@@ -1,4 +1,5 @@
 // The engine program: a widget in a window.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   RunOptions options = std::get<RunOptions>(parsed);
+  // Read with the bundle's information: the registration server and the app
+  // center of this run (also after a rerun under a virtual display).
+  if (options.platformServer) {
+    ::setenv("CORVANE_REGISTRATION_URL", options.platformServer->c_str(), 1);
+    ::setenv("CORVANE_APP_CENTER_URL", options.platformServer->c_str(), 1);
+  }
   const bool messageOnly = options.isMessageOnly();
   // A widget's tests start from nothing: a home of their own, made once the
   // program runs on its display and removed afterwards, unless one is named.

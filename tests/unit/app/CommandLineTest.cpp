@@ -21,6 +21,15 @@ TEST(CommandLine, ReadsEveryRunOption) {
   EXPECT_FALSE(options->isMessageOnly());
 }
 
+TEST(CommandLine, APlatformServerIsGivenForOneRun) {
+  auto parsed = parseCommandLine({"run", "w", "--platform-server", "http://127.0.0.1:8470"});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
+  EXPECT_EQ(std::get<RunOptions>(parsed).platformServer, "http://127.0.0.1:8470");
+  auto without = parseCommandLine({"run", "w"});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(without));
+  EXPECT_FALSE(std::get<RunOptions>(without).platformServer);
+}
+
 TEST(CommandLine, TestWidgetRunsHeadlessWithItsOwnOptions) {
   auto parsed = parseCommandLine({"test-widget", "--junit", "r.xml", "demo", "--timeout", "3"});
   auto* options = std::get_if<RunOptions>(&parsed);
@@ -67,7 +76,12 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
                                             {"rotate", "--dev"},
                                             {"run", "w", "--widget", "v"},
                                             {"run", "--widget", "v", "w"},
-                                            {"push", "{}", "--widget"}}) {
+                                            {"push", "{}", "--widget"},
+                                            {"run", "w", "--platform-server"},
+                                            {"run", "w", "--platform-server", "localhost:8470"},
+                                            {"run", "w", "--platform-server", "file:///x"},
+                                            {"test-widget", "w", "--platform-server", "http://h"},
+                                            {"rotate", "--platform-server", "http://h"}}) {
     EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(args))) << args.front();
   }
 }
