@@ -58,6 +58,11 @@ class NetworkPluginsE2eTest : public ::testing::Test {
                           script + "};</script></body></html>",
                       {{"Content-Type", "text/html; charset=utf-8"}}));
     view->loadUrl(server.url("/page.html"));
+    return pageResult();
+  }
+
+  // Waits until the page sets window.testResult and returns it.
+  std::string pageResult() {
     std::string result;
     runUntil(
         [&] {
@@ -272,16 +277,7 @@ TEST_F(NetworkPluginsE2eTest, APageTheWidgetDoesNotListReachesNoNativeService) {
   </script></body>)",
                                              {{"Content-Type", "text/html"}}));
   view->loadUrl(server.url("/remote.html"));
-  std::string result;
-  runUntil(
-      [&] {
-        result = view->stringByEvaluatingJavaScriptFromString(
-                         "window.testResult === undefined ? '' : String(window.testResult)")
-                     .value_or("");
-        return !result.empty();
-      },
-      60s);
-  EXPECT_EQ(result, "undefined undefined");
+  EXPECT_EQ(pageResult(), "undefined undefined");
   for (const HttpExchange& exchange : server.exchanges()) {
     EXPECT_EQ(exchange.target, "/remote.html")
         << "the page's server was asked for " << exchange.target;
