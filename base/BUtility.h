@@ -56,6 +56,9 @@ class BUtility {
   // Escapes bytes for a single-quoted script string literal; absent for an
   // empty input or input that is not UTF-8.
   static std::optional<std::string> getTransferredString(std::string_view bytes);
+  // The same, appended to `out`; false (and `out` as it was) when `bytes`
+  // is not UTF-8. Empty text appends nothing and succeeds.
+  static bool appendTransferredString(std::string& out, std::string_view bytes);
   // Percent-decoding as UTF-8; absent when the result is not UTF-8.
   static std::optional<std::string> unescapePercent(std::string_view text);
 

@@ -46,11 +46,10 @@ int opIdValue(std::string_view text) {
   return static_cast<int>(value);
 }
 
-void EUExBase::jsSuccessWithName(const std::string& name, int opId, int dataType,
-                                 const std::optional<std::string>& strData) {
-  std::string line;
-  const std::string& data = strData ? *strData : std::string("(null)");
-  line.reserve(name.size() * 2 + data.size() + 48);
+namespace {
+
+// "if(name!=null){name(opId,dataType,'": a callback line up to its text.
+void appendCallbackHead(std::string& line, const std::string& name, int opId, int dataType) {
   line += "if(";
   line += name;
   line += "!=null){";
@@ -60,8 +59,20 @@ void EUExBase::jsSuccessWithName(const std::string& name, int opId, int dataType
   line += ',';
   line += std::to_string(dataType);
   line += ",'";
+}
+
+constexpr std::string_view kCallbackTail = "');}";
+
+}  // namespace
+
+void EUExBase::jsSuccessWithName(const std::string& name, int opId, int dataType,
+                                 const std::optional<std::string>& strData) {
+  std::string line;
+  const std::string& data = strData ? *strData : std::string("(null)");
+  line.reserve(name.size() * 2 + data.size() + 48);
+  appendCallbackHead(line, name, opId, dataType);
   line += data;
-  line += "');}";
+  line += kCallbackTail;
   evaluateInView(line);
 }
 
@@ -72,8 +83,15 @@ void EUExBase::jsSuccessWithName(const std::string& name, int opId, int dataType
 
 void EUExBase::jsSuccessWithText(const std::string& name, int opId, int dataType,
                                  std::string_view text) {
-  jsSuccessWithName(name, opId, dataType,
-                    text.empty() ? std::string() : BUtility::getTransferredString(text));
+  // Escaped straight into the line: answers run to megabytes.
+  std::string line;
+  line.reserve(name.size() * 2 + text.size() + text.size() / 8 + 48);
+  appendCallbackHead(line, name, opId, dataType);
+  if (!BUtility::appendTransferredString(line, text)) {
+    line += "(null)";
+  }
+  line += kCallbackTail;
+  evaluateInView(line);
 }
 
 void EUExBase::jsFailedWithOpId(int opId, int errorCode, const std::string& errorDes) {
@@ -150,7 +168,7 @@ std::optional<std::string> EUExBase::admitPath(const std::string& path,
 
 void EUExBase::evaluateInView(const std::string& script) const {
   if (meBrwView_ != nullptr) {
-    meBrwView_->evaluateScript(script);
+    meBrwView_->evaluateEngineScript(script);
   }
 }
 

@@ -25,6 +25,10 @@ class PluginHost {
   // --- The page ---------------------------------------------------------------
   // Evaluates a line without reading a result; lines run in the order sent.
   virtual void evaluateScript(const std::string& script) = 0;
+  // The same for a line the engine made itself (a callback, an event): it
+  // may share one evaluation with the lines around it, and still runs on its
+  // own and in order with everything else sent to the page.
+  virtual void evaluateEngineScript(const std::string& script) { evaluateScript(script); }
   // The address of the current page ("" before the first load).
   virtual std::string currentUrl() const = 0;
   // The widget the page belongs to, as path resolution needs it.

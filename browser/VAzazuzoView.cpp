@@ -134,6 +134,10 @@ void VAzazuzoView::evaluateScript(const std::string& script) {
   webView_->evaluateScriptNoResult(script);
 }
 
+void VAzazuzoView::evaluateEngineScript(const std::string& script) {
+  webView_->evaluateScriptBatched(script);
+}
+
 std::optional<std::string> VAzazuzoView::stringByEvaluatingJavaScriptFromString(
     const std::string& script) {
   return webView_->evaluateScript(script);

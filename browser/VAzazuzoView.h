@@ -71,6 +71,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   }
   // Evaluates a line without reading its result; lines run in order.
   void evaluateScript(const std::string& script) override;
+  void evaluateEngineScript(const std::string& script) override;
   std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
   // The address of the current page ("" before the first load).
   std::string curUrl() const;

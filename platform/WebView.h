@@ -102,6 +102,12 @@ class WebView {
   // Evaluates script without reading a result. Lines sent this way run in the
   // page in the order they were sent, and in order with evaluateScript.
   void evaluateScriptNoResult(const std::string& script) { evaluateScriptNoResultImpl(script); }
+  // Like evaluateScriptNoResult, for the engine's own lines (callbacks,
+  // events): the view may join it with the lines sent around it into one
+  // evaluation. Each line still runs on its own, in the order sent and in
+  // order with every other evaluation and load; nothing is reported when it
+  // throws. Never for script a page supplied, which may not even parse.
+  void evaluateScriptBatched(const std::string& script) { evaluateScriptBatchedImpl(script); }
   void stopLoading() { stopLoadingImpl(); }
   std::string currentUrl() const { return currentUrlImpl(); }
   bool canGoBack() const { return canGoBackImpl(); }
@@ -159,6 +165,9 @@ class WebView {
   virtual std::optional<std::string> evaluateScriptImpl(const std::string& script) = 0;
   virtual void evaluateScriptNoResultImpl(const std::string& script) = 0;
   virtual void evaluateScriptThenImpl(const std::string& script, EvaluationDone done) = 0;
+  virtual void evaluateScriptBatchedImpl(const std::string& script) {
+    evaluateScriptNoResultImpl(script);
+  }
   virtual void stopLoadingImpl() = 0;
   virtual std::string currentUrlImpl() const = 0;
   virtual bool canGoBackImpl() const = 0;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
+#include "base/DebugLog.h"
 #include "platform/gtk/PageScripts.h"
 #include "platform/gtk/ScrollScript.h"
 
@@ -112,6 +114,33 @@ void onEvaluatedThen(GObject* source, GAsyncResult* result, gpointer data) {
   std::optional<std::string> text = evaluationResult(source, result);
   if (*pending->alive && pending->done) {
     pending->done(std::move(text));
+  }
+}
+
+struct PendingBatch {
+  std::function<void()> unparsable;
+  std::shared_ptr<bool> alive;
+};
+
+void onBatchEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingBatch> pending(static_cast<PendingBatch*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value != nullptr) {
+    g_object_unref(value);
+  }
+  // Lines that throw are caught inside the batch, so an exception reaching
+  // here means the batch did not parse and none of it ran.
+  const bool unparsable =
+      error != nullptr && error->domain == WEBKIT_JAVASCRIPT_ERROR &&
+      std::string_view(error->message).find("SyntaxError") != std::string_view::npos;
+  if (error != nullptr) {
+    g_error_free(error);
+  }
+  if (unparsable && *pending->alive) {
+    systemLog("corvane: a batch of callbacks did not parse; sending its lines one by one");
+    pending->unparsable();
   }
 }
 
@@ -256,7 +285,12 @@ GtkWebView::GtkWebView(WebKitSettings* settings, WebKitNetworkSession* session,
                        WebKitUserContentFilter* localFiles)
     : content_(webkit_user_content_manager_new()),
       cancellable_(g_cancellable_new()),
-      unanswered_(std::move(unanswered)) {
+      unanswered_(std::move(unanswered)),
+      batch_({.send = [this](const std::string& script) { sendScript(script); },
+              .sendJoined =
+                  [this](const std::string& script, std::function<void()> unparsable) {
+                    sendJoinedScript(script, std::move(unparsable));
+                  }}) {
   if (localFiles != nullptr) {
     webkit_user_content_manager_add_filter(content_.get(), localFiles);
   }
@@ -465,6 +499,10 @@ void GtkWebView::bridgeMessage(JSCValue* message) {
     bridgeCommand(messageText(message));
     return;
   }
+  if (message != nullptr && jsc_value_is_array(message)) {
+    bridgeCommands(message);
+    return;
+  }
   if (message == nullptr || !jsc_value_is_object(message)) {
     return;
   }
@@ -505,6 +543,37 @@ void GtkWebView::bridgeCommand(const std::string& message) {
   }
 }
 
+void GtkWebView::bridgeCommands(JSCValue* list) {
+  JSCValue* lengthField = jsc_value_object_get_property(list, "length");
+  const auto length = static_cast<guint>(std::max(0, jsc_value_to_int32(lengthField)));
+  g_object_unref(lengthField);
+  if (length < 2 || !onCommand) {
+    return;
+  }
+  auto element = [&](guint index) {
+    JSCValue* value = jsc_value_object_get_property_at_index(list, index);
+    std::string text = jsc_value_is_string(value) ? messageText(value) : std::string();
+    g_object_unref(value);
+    return text;
+  };
+  const std::string id = element(0);
+  const auto frame =
+      std::ranges::find_if(frames_, [&](const auto& entry) { return entry.first == id; });
+  if (frame == frames_.end()) {
+    return;
+  }
+  // Copies: a command may close this view, frames and all.
+  const FrameIdentity sender = frame->second;
+  const std::shared_ptr<bool> alive = alive_;
+  for (guint index = 1; index < length; ++index) {
+    std::string command = element(index);
+    if (!*alive || !onCommand) {
+      return;
+    }
+    onCommand(command, sender);
+  }
+}
+
 std::vector<FrameIdentity> GtkWebView::framesPresentImpl() const {
   std::vector<FrameIdentity> frames;
   frames.reserve(frames_.size());
@@ -515,16 +584,19 @@ std::vector<FrameIdentity> GtkWebView::framesPresentImpl() const {
 }
 
 void GtkWebView::loadUrlImpl(const std::string& url) {
+  batch_.flush();
   ownLoad_ = url;
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
 void GtkWebView::loadHtmlImpl(const std::string& html, const std::string& baseUrl) {
+  batch_.flush();
   ownLoad_ = baseUrl.empty() ? std::string("about:blank") : baseUrl;
   webkit_web_view_load_html(view_.get(), html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
 }
 
 std::optional<std::string> GtkWebView::evaluateScriptImpl(const std::string& script) {
+  batch_.flush();
   auto pending = std::make_shared<PendingResult>();
   webkit_web_view_evaluate_javascript(
       view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -556,12 +628,22 @@ std::optional<std::string> GtkWebView::evaluateScriptImpl(const std::string& scr
 }
 
 void GtkWebView::evaluateScriptThenImpl(const std::string& script, EvaluationDone done) {
+  batch_.flush();
   webkit_web_view_evaluate_javascript(
       view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
       cancellable_.get(), onEvaluatedThen, new PendingCompletion{std::move(done), alive_});
 }
 
 void GtkWebView::evaluateScriptNoResultImpl(const std::string& script) {
+  batch_.flush();
+  sendScript(script);
+}
+
+void GtkWebView::evaluateScriptBatchedImpl(const std::string& script) {
+  batch_.add(script);
+}
+
+void GtkWebView::sendScript(const std::string& script) {
   // Without a callback WebKit does not serialise the result back, and the
   // explicit length spares it measuring texts that run to megabytes.
   webkit_web_view_evaluate_javascript(view_.get(), script.data(),
@@ -569,7 +651,17 @@ void GtkWebView::evaluateScriptNoResultImpl(const std::string& script) {
                                       nullptr, nullptr);
 }
 
+void GtkWebView::sendJoinedScript(const std::string& script, std::function<void()> unparsable) {
+  // The batch's value is a plain 0, cheap to bring back; what matters is
+  // whether it parsed.
+  const std::string withValue = script + "\n0";
+  webkit_web_view_evaluate_javascript(
+      view_.get(), withValue.data(), static_cast<gssize>(withValue.size()), nullptr, nullptr,
+      cancellable_.get(), onBatchEvaluated, new PendingBatch{std::move(unparsable), alive_});
+}
+
 void GtkWebView::stopLoadingImpl() {
+  batch_.flush();
   webkit_web_view_stop_loading(view_.get());
 }
 
@@ -586,6 +678,7 @@ bool GtkWebView::canGoForwardImpl() const {
 }
 
 void GtkWebView::goBackImpl() {
+  batch_.flush();
   if (canGoBackImpl()) {
     WebKitBackForwardListItem* item =
         webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view_.get()));
@@ -595,6 +688,7 @@ void GtkWebView::goBackImpl() {
 }
 
 void GtkWebView::goForwardImpl() {
+  batch_.flush();
   if (canGoForwardImpl()) {
     WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(
         webkit_web_view_get_back_forward_list(view_.get()));
@@ -604,6 +698,7 @@ void GtkWebView::goForwardImpl() {
 }
 
 void GtkWebView::reloadImpl() {
+  batch_.flush();
   if (const char* uri = webkit_web_view_get_uri(view_.get())) {
     ownLoad_ = uri;
   }

@@ -10,6 +10,7 @@
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkNativeView.h"
+#include "platform/gtk/ScriptBatch.h"
 #include "platform/gtk/UnansweredEvaluations.h"
 #include "platform/gtk/UserInputWatch.h"
 
@@ -57,6 +58,7 @@ class GtkWebView final : public WebView {
   std::optional<std::string> evaluateScriptImpl(const std::string& script) override;
   void evaluateScriptNoResultImpl(const std::string& script) override;
   void evaluateScriptThenImpl(const std::string& script, EvaluationDone done) override;
+  void evaluateScriptBatchedImpl(const std::string& script) override;
   void stopLoadingImpl() override;
   std::string currentUrlImpl() const override;
   bool canGoBackImpl() const override;
@@ -81,8 +83,13 @@ class GtkWebView final : public WebView {
   void mainDocumentStarted();
   void mainDocumentCommitted();
   void bridgeMessage(JSCValue* message);
+  // Hands script to WebKit as it is.
+  void sendScript(const std::string& script);
+  void sendJoinedScript(const std::string& script, std::function<void()> unparsable);
   // A command message: the sending frame's id, a space, the command text.
   void bridgeCommand(const std::string& message);
+  // Commands one frame issued in one task: its id, then each command.
+  void bridgeCommands(JSCValue* list);
   void rememberRefusal(const std::string& url);
   // Whether `url` was refused; forgets it.
   bool forgetRefusal(const std::string& url);
@@ -97,6 +104,9 @@ class GtkWebView final : public WebView {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   std::shared_ptr<UnansweredEvaluations> unanswered_;
+  // The engine's own lines on their way to the page; flushed before
+  // anything else is sent to it.
+  ScriptBatch batch_;
 
   // The frames of the page by the random id each one reported, in the
   // order they reported themselves.

@@ -92,15 +92,25 @@ std::string_view bridgeWorldScript() {
   window.addEventListener('pageshow', function (event) {
     if (event.persisted) post({kind: 'frame'});
   });
-  // A command is the frame's id and the command text in one string: the
-  // engine knows the frame from its 'frame' message, and a string is the
-  // cheapest thing to hand over in a burst.
+  // Commands leave once the page's current task is over: a lone command as
+  // the frame's id and its text in one string, several issued in one task
+  // as one list, the id first, so that a burst costs one hand-over. The
+  // engine knows the frame from its 'frame' message.
   var prefix = id + ' ';
+  var waiting = null;
+  var send = function () {
+    var batch = waiting;
+    waiting = null;
+    try { handler.postMessage(batch.length === 2 ? prefix + batch[1] : batch); } catch (e) {}
+  };
   document.addEventListener('corvane-command', function (event) {
     var text = event.detail;
-    if (typeof text === 'string') {
-      try { handler.postMessage(prefix + text); } catch (e) {}
+    if (typeof text !== 'string') return;
+    if (waiting === null) {
+      waiting = [id];
+      queueMicrotask(send);
     }
+    waiting.push(text);
   });
   if (isTop && window.navigation) {
     window.navigation.addEventListener('navigate', function (event) {

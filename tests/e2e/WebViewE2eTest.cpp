@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "E2eSupport.h"
 #include "support/TempDir.h"
@@ -207,18 +208,53 @@ TEST(GtkWebViewScript, LinesRunInTheOrderTheyWereSent) {
   RecordedView page;
   ASSERT_TRUE(page.loadAndWait("<p>order</p>", kBase));
   page.view->evaluateScriptNoResult("window.seen = [];");
+  // Engine lines that may be joined mix with plain ones, synchronous ones
+  // and lines too long to join.
   for (int i = 0; i < 300; ++i) {
     const std::string line = "window.seen.push(" + std::to_string(i) + ");";
     if (i % 50 == 25) {
       EXPECT_EQ(page.view->evaluateScript(line + " String(window.seen.length)"),
                 std::to_string(i + 1));
-    } else {
+    } else if (i % 100 == 10) {
+      page.view->evaluateScriptBatched(line + "//" + std::string(100 * 1024, 'x'));
+    } else if (i % 3 == 0) {
       page.view->evaluateScriptNoResult(line);
+    } else {
+      page.view->evaluateScriptBatched(line);
+    }
+    if (i % 7 == 0) {
+      drainMainContext();
     }
   }
   const auto seen = page.view->evaluateScript(
       "window.seen.every(function (v, i) { return v === i; }) + ':' + window.seen.length");
   EXPECT_EQ(seen, "true:300");
+}
+
+TEST(GtkWebViewScript, JoinedEngineLinesEachRunOnTheirOwn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {"one line throws", {"seen.push(0)", "throw new Error('x')", "seen.push(1) // note"}, "0,1"},
+      {"one line does not parse",
+       {"seen.push(0)", "seen.push(1", "if (seen.length) { seen.push(2) }", "throw 1",
+        "seen.push(3)"},
+       "0,2,3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedView page;
+    ASSERT_TRUE(page.loadAndWait("<p>lines</p>", kBase));
+    page.view->evaluateScriptNoResult("window.seen = [];");
+    for (const std::string& line : c.lines) {
+      page.view->evaluateScriptBatched(line);
+    }
+    EXPECT_TRUE(runUntil([&] { return page.view->evaluateScript("seen.join()") == c.seen; }))
+        << page.view->evaluateScript("seen.join()").value_or("(none)");
+  }
 }
 
 TEST(GtkWebViewScript, TenMegabyteLiteralArrivesWhole) {

@@ -27,6 +27,8 @@ TEST(GetTransferredString, HostileTextArrivesUnchanged) {
       "\x01\x1f\x7f\b\f\v",
       "\"double\" & ampersand",
       "\xE2\x80\xA8 separators \xE2\x80\xA9",
+      "\xE2\x80\xA8",
+      "euro \xE2\x82\xAC, dash \xE2\x80\x94 and \xE2\x80\xA9",
       "中文 ü 😀",
       "</script><script>x()</script>",
       "\\x41\\u0041",
@@ -44,6 +46,14 @@ TEST(GetTransferredString, RefusesEmptyAndNonUtf8Input) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(BUtility::getTransferredString(bytes), std::nullopt);
   }
+}
+
+TEST(AppendTransferredString, AppendsOrLeavesTheTextAsItWas) {
+  std::string line = "f('";
+  EXPECT_TRUE(BUtility::appendTransferredString(line, "it's"));
+  EXPECT_TRUE(BUtility::appendTransferredString(line, ""));
+  EXPECT_FALSE(BUtility::appendTransferredString(line, "bad \xFF"));
+  EXPECT_EQ(line, "f('it\\'s");
 }
 
 TEST(UnescapePercent, DecodesUtf8AndKeepsStrayPercents) {
