@@ -3,7 +3,9 @@
 //      with a bare WebKit script message handler, the platform's floor: one
 //      command at a time (call, answer, next call), and a burst issued in
 //      one script task;
-//  (2) a 10 MB text handed to the page in one callback.
+//  (2) a 10 MB text handed to the page in one callback, from the moment the
+//      engine has the answer until the page's callback runs, side by side
+//      with WebKit evaluating the same callback line with the same text.
 // Prints figures; it asserts nothing.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "E2eSupport.h"
+#include "base/BUtility.h"
 #include "bridge/CBrowserWindow.h"
 #include "bridge/PluginParser.h"
 #include "bridge/PluginRegistry.h"
@@ -41,6 +44,30 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
+// Milliseconds on the wall clock, which the page reads as
+// performance.timeOrigin + performance.now().
+double wallClockMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// "mixed" is text that needs escaping on every line (quotes, a backslash, a
+// line feed) and holds CJK; "plain" is ASCII prose.
+std::string bigText(size_t size, const std::string& kind) {
+  std::string body;
+  body.reserve(size);
+  const std::string line =
+      kind == "plain"
+          ? std::string("The quick brown fox jumps over the lazy dog and keeps running far. ")
+          : std::string("The quick brown fox 'quoted' \"twice\" \\ 你好\n");
+  while (body.size() + line.size() <= size) {
+    body += line;
+  }
+  body.append(size - body.size(), 'x');
+  return body;
+}
+
 // Answers one command with a text of the requested size.
 class EUExBig : public EUExPlugin<EUExBig> {
  public:
@@ -50,24 +77,15 @@ class EUExBig : public EUExPlugin<EUExBig> {
     return table;
   }
   void text(const std::vector<std::string>& args) {
-    const size_t size = static_cast<size_t>(std::stoul(arg(args, 0, "0")));
-    std::string body;
-    body.reserve(size);
-    // "mixed" is text that needs escaping on every line (quotes, a
-    // backslash, a line feed) and holds CJK; "plain" is ASCII prose.
-    const std::string line =
-        arg(args, 1) == "plain"
-            ? std::string("The quick brown fox jumps over the lazy dog and keeps running far. ")
-            : std::string("The quick brown fox 'quoted' \"twice\" \\ 你好\n");
-    while (body.size() + line.size() <= size) {
-      body += line;
-    }
-    body.append(size - body.size(), 'x');
+    const std::string body = bigText(std::stoul(arg(args, 0, "0")), arg(args, 1));
+    answeredAtMs = wallClockMs();
     const auto start = Clock::now();
     jsSuccessWithText("zodBig.cbText", 0, kDataText, body);
     engineMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
   static inline double engineMs = 0;
+  // When the engine had the answer, on the wall clock the page reads too.
+  static inline double answeredAtMs = 0;
 };
 
 std::string page(const std::string& script) {
@@ -171,24 +189,72 @@ double messageHandlerRate(Pattern pattern, int total) {
   return rate.empty() ? 0 : std::stod(rate);
 }
 
-void bigCallback(BrowserServices& services, const std::string& kind) {
+constexpr size_t kBigText = 10 * 1024 * 1024;
+constexpr const char* kReadArrival = "window.arrived ? String(window.arrived) : ''";
+// The callback notes when it ran and what it got.
+constexpr const char* kBigCallback =
+    "function (op, type, text) {"
+    "  if (text.length > 0) window.arrived = performance.timeOrigin + performance.now();"
+    "}";
+
+// Milliseconds from the engine having the answer to the page's callback.
+double bigCallback(BrowserServices& services, const std::string& kind) {
   VAzazuzoView view(services, kViewMain);
-  view.loadHtml(page("window.zodOnload = function () {"
-                     "  var t0 = 0;"
-                     "  zodBig.cbText = function (op, type, text) {"
-                     "    window.result = (performance.now() - t0) + ' ' + text.length;"
-                     "  };"
-                     "  t0 = performance.now(); zodBig.text(10 * 1024 * 1024, '" +
-                     kind +
-                     "');"
-                     "};"),
-                "file:///corvane-bench/big.html");
-  auto result = waitForResult(view.webView(), "window.result ? String(window.result) : ''");
-  std::printf(
-      "10 MB %s text in one callback: %s ms in the page (call to callback), "
-      "%.1f ms on the engine side (escape and hand over); goal < 500 ms\n",
-      kind.c_str(), result ? result->substr(0, result->find(' ')).c_str() : "(no answer)",
-      EUExBig::engineMs);
+  view.loadHtml(
+      page(std::string("window.zodOnload = function () {"
+                       "  zodBig.cbText = ") +
+           kBigCallback + "; zodBig.text(" + std::to_string(kBigText) + ", '" + kind + "');};"),
+      "file:///corvane-bench/big.html");
+  auto arrived = waitForResult(view.webView(), kReadArrival);
+  return arrived ? std::stod(*arrived) - EUExBig::answeredAtMs : -1;
+}
+
+// The same line with the same text, evaluated by a bare web view. One view
+// serves every round, so its web process is as warm as the engine's.
+double bareBigCallback(const std::string& kind) {
+  static WebKitWebView* view = [] {
+    auto* made = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
+    g_object_ref_sink(made);
+    return made;
+  }();
+  const std::string html = page(std::string("window.zodBig = {cbText: ") + kBigCallback + "};");
+  bool loaded = false;
+  const gulong handler = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        *static_cast<bool*>(data) |= event == WEBKIT_LOAD_FINISHED;
+      }),
+      &loaded);
+  webkit_web_view_load_html(view, html.c_str(), "file:///corvane-bench/bare.html");
+  e2e::runUntil([&] { return loaded; });
+  g_signal_handler_disconnect(view, handler);
+  const std::string line = "if(zodBig.cbText!=null){zodBig.cbText(0,0,'" +
+                           BUtility::getTransferredString(bigText(kBigText, kind)).value_or("") +
+                           "');}";
+  const double start = wallClockMs();
+  webkit_web_view_evaluate_javascript(view, line.data(), static_cast<gssize>(line.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  static std::string arrived;
+  arrived.clear();
+  e2e::runUntil(
+      [&] {
+        webkit_web_view_evaluate_javascript(
+            view, kReadArrival, -1, nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+              JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                           result, nullptr);
+              if (value != nullptr) {
+                char* text = jsc_value_to_string(value);
+                *static_cast<std::string*>(data) = text;
+                g_free(text);
+                g_object_unref(value);
+              }
+            },
+            &arrived);
+        e2e::drainMainContext();
+        return !arrived.empty();
+      },
+      std::chrono::seconds(120));
+  return arrived.empty() ? -1 : std::stod(arrived) - start;
 }
 
 }  // namespace
@@ -242,7 +308,15 @@ int main() {
       "%.0f, script message handler %.0f; the bridge reaches %.2f of the handler's rate "
       "(goal >= 0.6)\n",
       kBurst, kRounds, zodBurst, handlerBurst, handlerBurst > 0 ? zodBurst / handlerBurst : 0.0);
-  bigCallback(services, "plain");
-  bigCallback(services, "mixed");
+  for (const std::string kind : {"plain", "mixed"}) {
+    EUExBig::engineMs = 0;
+    const auto [bare, engine] = alternating([&] { return bareBigCallback(kind); },
+                                            [&] { return bigCallback(services, kind); });
+    std::printf(
+        "10 MB %s text in one callback, answer -> callback running (median of %d): engine %.0f "
+        "ms (of which %.0f ms escaping and handing over), WebKit evaluating the same line %.0f "
+        "ms; ratio %.2f (goal <= 1.50)\n",
+        kind.c_str(), kRounds, engine, EUExBig::engineMs, bare, bare > 0 ? engine / bare : 0.0);
+  }
   return 0;
 }

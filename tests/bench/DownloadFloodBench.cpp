@@ -38,7 +38,7 @@ void writeWidget(const fs::path& dir, const std::string& url) {
       << "<!DOCTYPE html><html><body><script>window.zodOnload = function () {"
          "  var N = "
       << kDownloads << ", url = '" << url
-      << "', last = 0, longest = 0, pings = 0, ended = 0, failed = 0, began = 0;"
+      << "', last = 0, longest = 0, pings = 0, ended = 0, failed = 0, began = 0, loop = 0;"
          "  zodDevice.cbGetInfo = function () {"
          "    var now = performance.now();"
          "    if (began && last) longest = Math.max(longest, now - last);"
@@ -46,7 +46,9 @@ void writeWidget(const fs::path& dir, const std::string& url) {
          "    if (ended < N) { setTimeout(function () { zodDevice.getInfo('0'); }, 10); return; }"
          "    console.log('bench: ' + N + ' downloads, ' + failed + ' failed, all ended after ' +"
          "                Math.round(now - began) + ' ms; longest gap between ping answers ' +"
-         "                Math.round(longest) + ' ms over ' + pings + ' pings');"
+         "                Math.round(longest) + ' ms over ' + pings + ' pings; the page\\'s own "
+         "loop ' +"
+         "                'of 2 commands each took ' + Math.round(loop) + ' ms');"
          "  };"
          "  zodDownloaderMgr.onStatus = function (opId, size, percent, status) {"
          "    if (status === 1 || status === 2) { ended++; failed += status === 2 ? 1 : 0; }"
@@ -58,6 +60,7 @@ void writeWidget(const fs::path& dir, const std::string& url) {
          "      zodDownloaderMgr.createDownloader('' + i);"
          "      zodDownloaderMgr.download('' + i, url + '?' + i, 'wgt://d/' + i + '.bin', '0');"
          "    }"
+         "    loop = performance.now() - began;"
          "  }, 500);"
          "};</script></body></html>";
 }

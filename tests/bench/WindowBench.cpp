@@ -1,9 +1,10 @@
 // Figures for zodWindow windows in the real web view:
 //  (1) time from a page's zodWindow.open to the new page hearing
 //      onStateChange(0), side by side with a bare WebKitWebView created and
-//      loaded with the same page (goal: at most 1.2 times);
+//      loaded with the same page (goal: at most 1.2 times with a view from
+//      the reuse pool, 1.5 times with a new one);
 //  (2) memory per open window, side by side with a bare extra web view
-//      (goal: at most 1.3 times);
+//      (goal: at most 1.2 times);
 //  (3) memory while one window is opened and closed 200 times.
 // Memory is the resident size of this process and every process it started
 // (WebKit's web and network processes). Prints figures; asserts nothing.
@@ -234,8 +235,33 @@ class Engine {
   Clock::time_point lastFront_;
 };
 
-// A bare web view made and loaded with the page; the time until its load
-// finished. Related to `related` when given, it shares that view's web
+// Where the bare views are shown: a window of their own, beside the
+// engine's, as big as it. A page on screen is painted and composited, which
+// a view outside any window skips.
+GtkFixed* bareStage() {
+  static GtkFixed* stage = [] {
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 480, 800);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    gtk_window_present(GTK_WINDOW(window));
+    return GTK_FIXED(fixed);
+  }();
+  return stage;
+}
+
+void showBare(WebKitWebView* view) {
+  gtk_widget_set_size_request(GTK_WIDGET(view), 480, 800);
+  gtk_fixed_put(bareStage(), GTK_WIDGET(view), 0, 0);
+}
+
+void dropBare(WebKitWebView* view) {
+  gtk_fixed_remove(bareStage(), GTK_WIDGET(view));
+  g_object_unref(view);
+}
+
+// A bare web view made, shown and loaded with the page; the time until its
+// load finished. Related to `related` when given, it shares that view's web
 // process, as the engine's views share theirs; otherwise it starts its own.
 // The view is kept in `keep` when given.
 double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebKitWebView*>* keep) {
@@ -245,6 +271,7 @@ double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebK
       related != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr)
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
   g_object_ref_sink(view);
+  showBare(view);
   const gulong handler = g_signal_connect(
       view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_FINISHED) {
@@ -259,7 +286,7 @@ double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebK
   if (keep != nullptr) {
     keep->push_back(view);
   } else {
-    g_object_unref(view);
+    dropBare(view);
   }
   return done ? took : -1;
 }
@@ -319,7 +346,7 @@ int main() {
               engineOpen, bareOpen > 0 ? engineOpen / bareOpen : 0.0);
   std::printf("    of which: window made %.1f ms, page loaded and window in front %.1f ms\n",
               median(madeFirst), median(shownFirst));
-  std::printf("  engine, new web view              %7.1f ms  ratio %.2f (goal <= 1.20)\n",
+  std::printf("  engine, new web view              %7.1f ms  ratio %.2f (goal <= 1.50)\n",
               freshOpen, bareOpen > 0 ? freshOpen / bareOpen : 0.0);
   std::printf("  bare web view, shared process     %7.1f ms  (the reference)\n", bareOpen);
   std::printf("  bare web view, its own process    %7.1f ms\n", median(ownProcessMs));
@@ -327,10 +354,10 @@ int main() {
   const double perBare = static_cast<double>(afterBare - afterWindows) / kOpenWindows;
   std::printf(
       "memory per open window: engine %.0f KiB, bare web view (shared process) %.0f KiB, "
-      "ratio %.2f (goal <= 1.30), %d of each\n",
+      "ratio %.2f (goal <= 1.20), %d of each\n",
       perWindow, perBare, perBare > 0 ? perWindow / perBare : 0.0, kOpenWindows);
   for (WebKitWebView* view : kept) {
-    g_object_unref(view);
+    dropBare(view);
   }
   for (int i = kOpenWindows - 1; i >= 0; --i) {
     engine.close("m" + std::to_string(i));
@@ -353,7 +380,7 @@ int main() {
   const long loopEnd = settledRssKb();
   std::printf(
       "open/close x%d: %ld KiB before, %ld KiB after 50, %ld KiB after %d "
-      "(growth after the first 50: %ld KiB), %d opens not answered\n",
+      "(growth after the first 50: %ld KiB; goal: flat after warm-up), %d opens not answered\n",
       kLoop, loopStart, at50, loopEnd, kLoop, loopEnd - at50, failures);
   return 0;
 }
