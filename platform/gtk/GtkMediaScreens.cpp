@@ -53,8 +53,7 @@ void runTap(const std::weak_ptr<int>& alive, const std::function<void()>& action
 
 void onClicked(GtkWidget* button, std::weak_ptr<int> alive, std::function<void()> action) {
   g_signal_connect_data(
-      button, "clicked",
-      G_CALLBACK(+[](GtkButton*, gpointer data) {
+      button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
         auto* tap = static_cast<Tap*>(data);
         runTap(tap->alive, tap->action);
       }),
@@ -113,7 +112,7 @@ void takeDown(GObjectPtr<GtkWidget>& page) {
 // The eight green corner strokes and the red aiming line.
 void drawAim(GtkDrawingArea*, cairo_t* cr, int, int, gpointer) {
   static constexpr double kCorners[8][4] = {
-      {30, 40, 30, 20},   {30, 20, 50, 20},   {270, 20, 290, 20}, {290, 20, 290, 40},
+      {30, 40, 30, 20},     {30, 20, 50, 20},     {270, 20, 290, 20}, {290, 20, 290, 40},
       {290, 260, 290, 280}, {290, 280, 270, 280}, {50, 280, 30, 280}, {30, 280, 30, 260},
   };
   cairo_set_source_rgb(cr, 0, 1, 0);
@@ -147,8 +146,8 @@ void GtkRecorderScreen::show(RecorderScreenActions actions) {
   place(page, box("corvane-media-bar"), layout.bar);
   GtkWidget* title = place(page, gtk_label_new("录音"), layout.bar);
   gtk_widget_set_can_target(title, FALSE);
-  onClicked(place(page, button("关闭", "recorder-close", "corvane-media-flat"), layout.close), alive_,
-            std::move(actions.onClose));
+  onClicked(place(page, button("关闭", "recorder-close", "corvane-media-flat"), layout.close),
+            alive_, std::move(actions.onClose));
   onClicked(place(page, button("使用", "recorder-use", "corvane-media-flat"), layout.use), alive_,
             std::move(actions.onUse));
   time_ = place(page, gtk_label_new("00:00:00"), layout.time);
@@ -238,12 +237,12 @@ void GtkScannerScreen::showScanner(ScannerScreenActions actions) {
   gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(aim), drawAim, nullptr, nullptr);
   gtk_widget_set_can_target(aim, FALSE);
   place(page, box("corvane-media-toolbar"), layout.toolBar);
-  onClicked(place(page, button("手动输入", "scanner-manual", "corvane-media-flat"), layout.manual), alive_,
-            std::move(actions.onManualEntry));
+  onClicked(place(page, button("手动输入", "scanner-manual", "corvane-media-flat"), layout.manual),
+            alive_, std::move(actions.onManualEntry));
   torch_ = place(page, button("闪光灯", "scanner-torch", "corvane-media-flat"), layout.torch);
   onClicked(torch_, alive_, std::move(actions.onTorch));
-  onClicked(place(page, button("取消扫描", "scanner-cancel", "corvane-media-flat"), layout.cancel), alive_,
-            std::move(actions.onCancel));
+  onClicked(place(page, button("取消扫描", "scanner-cancel", "corvane-media-flat"), layout.cancel),
+            alive_, std::move(actions.onCancel));
   page_ = GObjectPtr<GtkWidget>::sink(page);
   putUp(window_, page);
 }
@@ -269,8 +268,8 @@ void GtkScannerScreen::showFrame(const MediaFrame& grey) {
     }
   }
   GBytes* bytes = g_bytes_new_take(rgb, width * height * 3);
-  GdkTexture* texture = gdk_memory_texture_new(grey.width, grey.height, GDK_MEMORY_R8G8B8, bytes,
-                                               width * 3);
+  GdkTexture* texture =
+      gdk_memory_texture_new(grey.width, grey.height, GDK_MEMORY_R8G8B8, bytes, width * 3);
   g_bytes_unref(bytes);
   gtk_picture_set_paintable(GTK_PICTURE(preview_), GDK_PAINTABLE(texture));
   g_object_unref(texture);
@@ -293,10 +292,11 @@ void GtkScannerScreen::showManualEntry(ManualEntryActions actions) {
   gtk_widget_set_name(field, "entry-field");
   GtkWidget* confirm = place(page, button("确定", "entry-confirm"), layout.confirm);
   place(page, box("corvane-media-toolbar"), layout.toolBar);
-  onClicked(place(page, button("扫描切换", "entry-switch", "corvane-media-flat"), layout.switchToScanner), alive_,
-            std::move(actions.onSwitch));
-  onClicked(place(page, button("取消", "entry-cancel", "corvane-media-flat"), layout.cancel), alive_,
-            std::move(actions.onCancel));
+  onClicked(
+      place(page, button("扫描切换", "entry-switch", "corvane-media-flat"), layout.switchToScanner),
+      alive_, std::move(actions.onSwitch));
+  onClicked(place(page, button("取消", "entry-cancel", "corvane-media-flat"), layout.cancel),
+            alive_, std::move(actions.onCancel));
   // The confirm button and the Enter key hand over the text typed by then.
   auto confirmed = [field, onConfirm = std::move(actions.onConfirm)] {
     if (onConfirm) {

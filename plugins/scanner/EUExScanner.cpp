@@ -31,18 +31,30 @@ void EUExScanner::open(const std::vector<std::string>&) {
         if (alive.expired()) {
           return;
         }
-        finished_ = std::move(scannerObj_);
+        retireScanner();
         jsSuccessWithText("zodScanner.cbOpen", 0, kDataJson, plugins::scannedCodeJson(code));
       },
       [this, alive] {
         if (!alive.expired()) {
-          finished_ = std::move(scannerObj_);
+          retireScanner();
         }
       });
   if (!scannerObj_->open()) {
     scannerObj_.reset();
     warnAuthor("corvane: zodScanner.open: this system has no scanner screen");
   }
+}
+
+void EUExScanner::retireScanner() {
+  // The scan ends from inside its own report; it is let go (and its camera
+  // stopped) from the main loop right after.
+  finished_ = std::move(scannerObj_);
+  std::weak_ptr<int> alive = alive_;
+  meBrwView()->platform().mainLoop().post([this, alive] {
+    if (!alive.expired()) {
+      finished_.reset();
+    }
+  });
 }
 
 void EUExScanner::clean() {

@@ -22,6 +22,8 @@ class EUExScanner : public EUExPlugin<EUExScanner> {
   void clean() override;
 
  private:
+  void retireScanner();
+
   std::unique_ptr<plugins::BarCodeScanner> scannerObj_;
   // A scan that ended, let go at the next chance (not from inside its own
   // report).

@@ -126,7 +126,7 @@ std::optional<double> bare(const std::string& source) {
       }
       gst_buffer_unmap(buffer, &map);
       zbar::zbar_image_t* image = zbar::zbar_image_create();
-      zbar::zbar_image_set_format(image, zbar::zbar_fourcc('Y', '8', '0', '0'));
+      zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
       zbar::zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
       zbar::zbar_image_set_data(image, packed.data(), packed.size(), nullptr);
       if (zbar::zbar_scan_image(scanner, image) > 0) {
@@ -166,9 +166,10 @@ void compare(const char* name, const fs::path& picture) {
   }
   const double a = median(plugin);
   const double b = median(plain);
-  std::printf("%-8s zodScanner median %.2f ms (n=%zu)   bare GStreamer+zbar median %.2f ms (n=%zu)"
-              "   ratio %.2f\n",
-              name, a, plugin.size(), b, plain.size(), b > 0 ? a / b : 0);
+  std::printf(
+      "%-8s zodScanner median %.2f ms (n=%zu)   bare GStreamer+zbar median %.2f ms (n=%zu)"
+      "   ratio %.2f\n",
+      name, a, plugin.size(), b, plain.size(), b > 0 ? a / b : 0);
 }
 
 }  // namespace

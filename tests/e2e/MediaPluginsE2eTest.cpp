@@ -111,9 +111,10 @@ class MediaPluginsE2eTest : public ::testing::Test {
            "  <preference name=\"height\" value=\"480\"/>\n</widget>\n";
     std::ofstream(widget / "index.html") << kPage;
     // Half a second of a 880 Hz tone.
-    ASSERT_TRUE(run("gst-launch-1.0 -q audiotestsrc num-buffers=22 samplesperbuffer=1000 "
-                    "freq=880 ! audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location='" +
-                    (widget / "chime.wav").string() + "'"));
+    ASSERT_TRUE(
+        run("gst-launch-1.0 -q audiotestsrc num-buffers=22 samplesperbuffer=1000 "
+            "freq=880 ! audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location='" +
+            (widget / "chime.wav").string() + "'"));
     environment.emplace_back("CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE);
     environment.emplace_back("CORVANE_DEV_MODE", "NO");
     engine = std::make_unique<BackgroundProgram>(
@@ -259,9 +260,10 @@ TEST_F(MediaPluginsE2eTest, RecordingsFromTheMicrophoneReadBackWithTheirLengthAn
 
 TEST_F(MediaPluginsE2eTest, TheSoundPoolPlaysIntoTheConfiguredSink) {
   const fs::path played = folder / "played.wav";
-  start({{"CORVANE_AUDIO_SINK", "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink "
-                                "location=\"" +
-                                    played.string() + "\""}});
+  start({{"CORVANE_AUDIO_SINK",
+          "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink "
+          "location=\"" +
+              played.string() + "\""}});
   open(kSoundPool);
   const std::string id = pageLine("pool ");
   ASSERT_FALSE(id.empty()) << describe();
@@ -300,8 +302,8 @@ TEST_F(ScannerE2eTest, AnEan13IsReadAndTheScreenShowsItsAimingFrame) {
 
 TEST_F(ScannerE2eTest, Interleaved2Of5IsNotReadAndATypedCodeIsAnswered) {
   const fs::path itf = folder / "itf.png";
-  ASSERT_TRUE(run("zint -b 3 --scale=3 --whitesp=12 -d 12345678 -o '" + itf.string() +
-                  "' >/dev/null"));
+  ASSERT_TRUE(
+      run("zint -b 3 --scale=3 --whitesp=12 -d 12345678 -o '" + itf.string() + "' >/dev/null"));
   scanPicture(itf);
   // The scanner is up over the page: bands, the green corners and the red
   // aiming line, on the picture of the camera.

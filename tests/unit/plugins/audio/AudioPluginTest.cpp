@@ -21,8 +21,8 @@ using Strings = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 std::string error(int code, const std::string& text) {
-  return "if(zodCorvane.cbError!=null){zodCorvane.cbError(0," + std::to_string(code) + ",'" +
-         text + "');}";
+  return "if(zodCorvane.cbError!=null){zodCorvane.cbError(0," + std::to_string(code) + ",'" + text +
+         "');}";
 }
 
 std::string textAnswer(const std::string& name, const std::string& text) {
@@ -78,9 +78,7 @@ class AudioPluginTest : public ::testing::Test {
   platform::test::TestAudioFiles& files() { return harness.platform.audioFileBox; }
   platform::test::TestMediaPipelines& pipelines() { return harness.platform.mediaBox; }
   platform::test::TestRecorderScreen& screen() { return harness.platform.recorderScreenBox; }
-  void tap(const std::function<void()>& action) {
-    platform::test::TestRecorderScreen::tap(action);
-  }
+  void tap(const std::function<void()>& action) { platform::test::TestRecorderScreen::tap(action); }
 
   PluginHarness harness;
 };

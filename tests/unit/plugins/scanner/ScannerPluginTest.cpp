@@ -18,12 +18,10 @@ using Screen = platform::test::TestScannerScreen;
 // An EAN-13 drawn in grey: `digits` are the 13 digits, each module three
 // pixels wide, with quiet zones on both sides.
 platform::MediaFrame ean13(const std::string& digits) {
-  static const char* const kLeftOdd[10] = {"0001101", "0011001", "0010011", "0111101",
-                                           "0100011", "0110001", "0101111", "0111011",
-                                           "0110111", "0001011"};
-  static const char* const kRight[10] = {"1110010", "1100110", "1101100", "1000010",
-                                         "1011100", "1001110", "1010000", "1000100",
-                                         "1001000", "1110100"};
+  static const char* const kLeftOdd[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                           "0110001", "0101111", "0111011", "0110111", "0001011"};
+  static const char* const kRight[10] = {"1110010", "1100110", "1101100", "1000010", "1011100",
+                                         "1001110", "1010000", "1000100", "1001000", "1110100"};
   static const char* const kParity[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
                                           "LGGLLG", "LGGGLG", "LGLGGL", "LGLGLG", "LGGLGL"};
   std::string modules = std::string(12, '0') + "101";
@@ -88,13 +86,14 @@ TEST_F(ScannerPluginTest, TheFirstCodeReadIsAnsweredAndTheScannerCloses) {
   EXPECT_TRUE(open().empty());
   EXPECT_EQ(screen().showing, Screen::Showing::Scanner);
   ASSERT_NE(camera(), nullptr);
-  EXPECT_EQ(camera()->description.rfind("videotestsrc ! videoconvert ! video/x-raw,format=GRAY8", 0),
-            0u);
+  EXPECT_EQ(
+      camera()->description.rfind("videotestsrc ! videoconvert ! video/x-raw,format=GRAY8", 0), 0u);
   camera()->events.onFrame(blank());
   EXPECT_TRUE(harness.takeEvaluated().empty());
   EXPECT_EQ(screen().framesShown, 1);
   camera()->events.onFrame(ean13("5901234123457"));
-  EXPECT_EQ(harness.takeEvaluated(), Strings{answer(R"({"code":"5901234123457","type":"EAN-13"})")});
+  EXPECT_EQ(harness.takeEvaluated(),
+            Strings{answer(R"({"code":"5901234123457","type":"EAN-13"})")});
   EXPECT_EQ(screen().showing, Screen::Showing::None);
   harness.platform.loop.runPending();
   EXPECT_EQ(camera(), nullptr) << "the camera stops with the scan";
