@@ -115,6 +115,8 @@ void drawAim(GtkDrawingArea*, cairo_t* cr, int, int, gpointer) {
       {30, 40, 30, 20},     {30, 20, 50, 20},     {270, 20, 290, 20}, {290, 20, 290, 40},
       {290, 260, 290, 280}, {290, 280, 270, 280}, {50, 280, 30, 280}, {30, 280, 30, 260},
   };
+  // Crisp strokes, as on the phone's screen.
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_source_rgb(cr, 0, 1, 0);
   cairo_set_line_width(cr, 2);
   for (const auto& line : kCorners) {

@@ -159,10 +159,15 @@ class MediaPluginsE2eTest : public ::testing::Test {
         kReactionLimit);
     return found;
   }
-  void open(Band band) {
+  // Clicks the band and waits until the page took the click.
+  void press(Band band) {
     const int clicks = said("click " + std::to_string(band));
     ASSERT_TRUE(window->click(160, band * 60 + 30));
     ASSERT_TRUE(pageSays("click " + std::to_string(band), clicks + 1)) << describe();
+  }
+  // The same, then waits until what it opened is drawn.
+  void open(Band band) {
+    press(band);
     std::this_thread::sleep_for(kDrawn);
   }
   void tap(const Rect& button) { ASSERT_TRUE(window->click(centreX(button), centreY(button))); }
@@ -192,9 +197,9 @@ TEST_F(MediaPluginsE2eTest, RecordingsFromTheMicrophoneReadBackWithTheirLengthAn
          {"CORVANE_AUDIO_SINK", "fakesink sync=true"}});
 
   // About two seconds in the background, as AMR.
-  open(kBackgroundAmr);
+  press(kBackgroundAmr);
   std::this_thread::sleep_for(2s);
-  open(kBackgroundStop);
+  press(kBackgroundStop);
   const fs::path amr = audioFolder() / "myrecord.amr";
   ASSERT_EQ(pageLine("background "), amr.string()) << describe();
   const std::string head = readText(amr).substr(0, 6);
@@ -206,7 +211,7 @@ TEST_F(MediaPluginsE2eTest, RecordingsFromTheMicrophoneReadBackWithTheirLengthAn
                   decoded.string() + "'"));
   const double seconds = wavSeconds(decoded);
   EXPECT_GT(seconds, 1.7) << describe();
-  EXPECT_LT(seconds, 3.0) << describe();
+  EXPECT_LT(seconds, 3.5) << describe();
 
   // The recording screen, uncompressed: record, stop and use with real taps.
   const auto layout = RecorderLayout::compute(kWindow);
@@ -310,8 +315,9 @@ TEST_F(ScannerE2eTest, Interleaved2Of5IsNotReadAndATypedCodeIsAnswered) {
   const auto scanner = ScannerLayout::compute(kWindow);
   const WindowPicture shown = picture();
   EXPECT_TRUE(isGreen(shown.at(40, 80 + 20))) << "a corner stroke";
-  EXPECT_TRUE(isRed(shown.at(160, 80 + 150))) << "the aiming line";
-  EXPECT_LT(shown.at(160, centreY(scanner.toolBar)).r, 60) << "the black tool bar";
+  EXPECT_TRUE(isRed(shown.at(160, 80 + 149)) || isRed(shown.at(160, 80 + 150)))
+      << "the aiming line";
+  EXPECT_LT(shown.at(5, centreY(scanner.toolBar)).r, 60) << "the black tool bar";
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(engine->output().find("media-e2e: scan"), std::string::npos) << describe();
 

@@ -134,6 +134,7 @@ TEST_F(AudioPluginTest, AFilePlaysPausesStopsAndTellsThePageWhenItEnded) {
   // After the page changed, the player is gone and tells nothing.
   call("play");
   harness.loadPage(harness.view->currentUrl());
+  answers();  // the new page's own script
   EXPECT_TRUE(files().newest()->released);
   files().finish(song);
   EXPECT_TRUE(answers().empty());
