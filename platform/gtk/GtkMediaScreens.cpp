@@ -26,6 +26,7 @@ constexpr const char* kStyle = R"CSS(
 .corvane-media-light { background-color: #444444; border-radius: 8px; }
 .corvane-media-light.lit { background-color: #ff2020; }
 .corvane-media-button { font-size: 16px; }
+.corvane-media-confirm label, .corvane-media-button label { color: #000000; }
 )CSS";
 
 // A tap's action runs from the main loop, after the tap's own handling,
@@ -292,7 +293,8 @@ void GtkScannerScreen::showManualEntry(ManualEntryActions actions) {
   place(page, gtk_label_new("请输入条码:"), layout.label);
   GtkWidget* field = place(page, gtk_entry_new(), layout.field);
   gtk_widget_set_name(field, "entry-field");
-  GtkWidget* confirm = place(page, button("确定", "entry-confirm"), layout.confirm);
+  GtkWidget* confirm =
+      place(page, button("确定", "entry-confirm", "corvane-media-confirm"), layout.confirm);
   place(page, box("corvane-media-toolbar"), layout.toolBar);
   onClicked(
       place(page, button("扫描切换", "entry-switch", "corvane-media-flat"), layout.switchToScanner),
