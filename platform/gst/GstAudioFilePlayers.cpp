@@ -90,8 +90,15 @@ class Player final : public AudioFilePlayer {
  private:
   static gboolean onMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* state = static_cast<State*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
-        GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      // A file that fails half-way did not play to its end: it only stops.
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      g_message("audio playback failed: %s", error != nullptr ? error->message : "?");
+      g_clear_error(&error);
+      state->playing = false;
+      state->ended = true;
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
       if (state->playing) {
         state->playing = false;
         state->ended = true;
