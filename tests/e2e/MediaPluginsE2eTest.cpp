@@ -323,10 +323,17 @@ TEST_F(ScannerE2eTest, Interleaved2Of5IsNotReadAndATypedCodeIsAnswered) {
 
   // Typing the code by hand instead.
   tap(scanner.manual);
-  std::this_thread::sleep_for(kDrawn);
   const auto entry = ManualEntryLayout::compute(kWindow);
-  EXPECT_LT(picture().at(160, 20).r, 40) << "the black typing screen";
+  // The typing screen is black where the scanner's picture was white.
+  ASSERT_TRUE(eventually(
+      [&] {
+        return picture().at(160, 20).r < 40 &&
+               picture().at(centreX(entry.field), centreY(entry.field)).r > 200;
+      },
+      kReactionLimit));
+  std::this_thread::sleep_for(kDrawn);
   ASSERT_TRUE(window->type("4006381333931"));
+  std::this_thread::sleep_for(kDrawn);
   tap(entry.confirm);
   ASSERT_TRUE(pageSays("scan type=1  [4006381333931]")) << describe();
   std::this_thread::sleep_for(kDrawn);
