@@ -324,13 +324,15 @@ TEST_F(ScannerE2eTest, Interleaved2Of5IsNotReadAndATypedCodeIsAnswered) {
   // Typing the code by hand instead.
   tap(scanner.manual);
   const auto entry = ManualEntryLayout::compute(kWindow);
-  // The typing screen is black where the scanner's picture was white.
+  // The typing screen: the aiming frame is gone, the white field is up.
   ASSERT_TRUE(eventually(
       [&] {
-        return picture().at(160, 20).r < 40 &&
-               picture().at(centreX(entry.field), centreY(entry.field)).r > 200;
+        const WindowPicture now = picture();
+        return !isGreen(now.at(40, 80 + 20)) &&
+               now.at(centreX(entry.field), centreY(entry.field)).r > 200;
       },
       kReactionLimit));
+  EXPECT_LT(picture().at(160, 20).r, 40) << "the black typing screen";
   std::this_thread::sleep_for(kDrawn);
   ASSERT_TRUE(window->type("4006381333931"));
   std::this_thread::sleep_for(kDrawn);
