@@ -7,6 +7,7 @@
 
 #include "platform/AddressBook.h"
 #include "platform/AlertUi.h"
+#include "platform/AudioFilePlayer.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Clipboard.h"
 #include "platform/CookieJar.h"
@@ -15,6 +16,7 @@
 #include "platform/LocationService.h"
 #include "platform/MainLoop.h"
 #include "platform/MediaPipelines.h"
+#include "platform/MediaScreensUi.h"
 #include "platform/MotionSensors.h"
 #include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
@@ -109,6 +111,11 @@ class Platform {
   virtual Geocoder* geocoder() { return nullptr; }
   virtual MotionSensors* motionSensors() { return nullptr; }
   virtual SystemLog* systemJournal() { return nullptr; }
+  // Audio files played through the sound output, and the recording and
+  // code-scanner screens; null where the platform has none.
+  virtual AudioFilePlayers* audioFiles() { return nullptr; }
+  virtual RecorderScreenUi* recorderScreen() { return nullptr; }
+  virtual ScannerScreenUi* scannerScreen() { return nullptr; }
 };
 
 }  // namespace corvane::platform

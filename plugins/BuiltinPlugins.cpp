@@ -1,6 +1,7 @@
 #include "plugins/BuiltinPlugins.h"
 
 #include "bridge/PluginRegistry.h"
+#include "plugins/audio/EUExAudio.h"
 #include "plugins/call/EUExCall.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/contact/EUExContact.h"
@@ -17,6 +18,7 @@
 #include "plugins/location/EUExLocation.h"
 #include "plugins/location/EUExSensor.h"
 #include "plugins/pay/EUExPay.h"
+#include "plugins/scanner/EUExScanner.h"
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/uploader/EUExUploaderMgr.h"
@@ -52,6 +54,8 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExControl>("EUExControl");
   registry.registerClass<EUExLog>("EUExLog");
   registry.registerClass<EUExConsole>("EUExConsole");
+  registry.registerClass<EUExAudio>("EUExAudio");
+  registry.registerClass<EUExScanner>("EUExScanner");
 }
 
 }  // namespace corvane

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/VCardAddressBook.h"
 #include "platform/gio/GioSockets.h"
+#include "platform/gst/GstAudioFilePlayers.h"
 #include "platform/gst/GstMediaPipelines.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
@@ -21,6 +22,7 @@
 #include "platform/gtk/GtkCookieJar.h"
 #include "platform/gtk/GtkFileExplorer.h"
 #include "platform/gtk/GtkMainLoop.h"
+#include "platform/gtk/GtkMediaScreens.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkPickers.h"
 #include "platform/gtk/GtkReachability.h"
@@ -96,6 +98,9 @@ class GtkPlatform final : public Platform {
   Geocoder* geocoder() override { return geocoder_.get(); }
   MotionSensors* motionSensors() override { return &sensors_; }
   SystemLog* systemJournal() override { return &systemLog_; }
+  AudioFilePlayers* audioFiles() override { return &audioFiles_; }
+  RecorderScreenUi* recorderScreen() override { return &recorderScreen_; }
+  ScannerScreenUi* scannerScreen() override { return &scannerScreen_; }
   // The reverse geocoder (it needs the engine's HTTP client, which lives
   // above the platform); none until set, and getAddress finds nothing.
   void setGeocoder(std::unique_ptr<Geocoder> geocoder) { geocoder_ = std::move(geocoder); }
@@ -160,6 +165,9 @@ class GtkPlatform final : public Platform {
   IioSensors sensors_;
   JournalSystemLog systemLog_;
   std::unique_ptr<Geocoder> geocoder_;
+  gst::GstAudioFilePlayers audioFiles_;
+  GtkRecorderScreen recorderScreen_{window_};
+  GtkScannerScreen scannerScreen_{window_};
 };
 
 }  // namespace corvane::platform::gtk

@@ -14,6 +14,7 @@
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
 #include "platform/test/TestMediaPipelines.h"
+#include "platform/test/TestMediaScreens.h"
 #include "platform/test/TestServices.h"
 #include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
@@ -78,6 +79,9 @@ class TestPlatform final : public Platform {
   Geocoder* geocoder() override { return hasGeocoder ? &geocoderService : nullptr; }
   MotionSensors* motionSensors() override { return sensorService; }
   SystemLog* systemJournal() override { return &systemLogLines; }
+  AudioFilePlayers* audioFiles() override { return &audioFileBox; }
+  RecorderScreenUi* recorderScreen() override { return &recorderScreenBox; }
+  ScannerScreenUi* scannerScreen() override { return &scannerScreenBox; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
   // the window's bounds and the orientation follow, and the engine hears of
@@ -133,6 +137,9 @@ class TestPlatform final : public Platform {
   // Tests of the sensors put sensors (a fake IIO folder) here.
   MotionSensors* sensorService = nullptr;
   TestSystemLog systemLogLines;
+  TestAudioFiles audioFileBox;
+  TestRecorderScreen recorderScreenBox;
+  TestScannerScreen scannerScreenBox;
 
  private:
   std::vector<TestWebView*> created_;
