@@ -7,6 +7,7 @@
 #include "archive/ExtractLimits.h"
 #include "base/AppContainer.h"
 #include "base/WidgetPlace.h"
+#include "platform/MediaPipelines.h"
 #include "platform/NativeWindow.h"
 
 namespace corvane {
@@ -56,6 +57,8 @@ class PluginHost {
   virtual std::uint64_t httpTextLimit() const = 0;
   // The XMPP service domain chat addresses belong to; empty when unset.
   virtual std::string jabberDomain() const { return {}; }
+  // The camera, microphone, sound output and photo folder of this run.
+  virtual platform::MediaSettings mediaSettings() const { return {}; }
 
  protected:
   PluginHost() = default;

@@ -194,6 +194,10 @@ std::string VAzazuzoView::jabberDomain() const {
   return services_.jabberDomain;
 }
 
+platform::MediaSettings VAzazuzoView::mediaSettings() const {
+  return services_.media;
+}
+
 const base::AppContainer& VAzazuzoView::container() const {
   // Without a container the page reaches no files at all.
   static const base::AppContainer nothing;

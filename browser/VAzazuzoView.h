@@ -126,6 +126,7 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   const ExtractLimits& archiveLimits() const override;
   std::uint64_t httpTextLimit() const override;
   std::string jabberDomain() const override;
+  platform::MediaSettings mediaSettings() const override;
   bool opensOtherHostsOutside() const override {
     return (mFlag & kViewFlagOpenOtherHostsOutside) != 0;
   }

@@ -15,6 +15,7 @@
 #include "platform/LocationService.h"
 #include "platform/MainLoop.h"
 #include "platform/MediaPipelines.h"
+#include "platform/MediaScreens.h"
 #include "platform/MotionSensors.h"
 #include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
@@ -109,6 +110,13 @@ class Platform {
   virtual Geocoder* geocoder() { return nullptr; }
   virtual MotionSensors* motionSensors() { return nullptr; }
   virtual SystemLog* systemJournal() { return nullptr; }
+  // The camera, picture viewer, photo library and movie player screens,
+  // and the reading and writing of still pictures.
+  virtual CameraScreenUi* cameraScreen() { return nullptr; }
+  virtual ImageViewerUi* imageViewer() { return nullptr; }
+  virtual PhotoPickerUi* photoPicker() { return nullptr; }
+  virtual VideoPlayerUi* videoPlayer() { return nullptr; }
+  virtual StillImages* stillImages() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -2,6 +2,7 @@
 
 #include "bridge/PluginRegistry.h"
 #include "plugins/call/EUExCall.h"
+#include "plugins/camera/EUExCamera.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/contact/EUExContact.h"
 #include "plugins/control/EUExConsole.h"
@@ -13,6 +14,7 @@
 #include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/image/EUExImagvAzazuzo.h"
 #include "plugins/jabber/EUExJabber.h"
 #include "plugins/location/EUExLocation.h"
 #include "plugins/location/EUExSensor.h"
@@ -20,6 +22,7 @@
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/uploader/EUExUploaderMgr.h"
+#include "plugins/video/EUExVideo.h"
 #include "plugins/widget/EUExWidget.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/xmlhttp/EUExXmlHttpMgr.h"
@@ -52,6 +55,9 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExControl>("EUExControl");
   registry.registerClass<EUExLog>("EUExLog");
   registry.registerClass<EUExConsole>("EUExConsole");
+  registry.registerClass<EUExCamera>("EUExCamera");
+  registry.registerClass<EUExImagvAzazuzo>("EUExImagvAzazuzo");
+  registry.registerClass<EUExVideo>("EUExVideo");
 }
 
 }  // namespace corvane

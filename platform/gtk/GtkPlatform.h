@@ -23,6 +23,11 @@
 #include "platform/gtk/GtkMainLoop.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkPickers.h"
+#include "platform/gtk/GtkCameraScreen.h"
+#include "platform/gtk/GtkImageViewer.h"
+#include "platform/gtk/GtkPhotoPicker.h"
+#include "platform/gtk/GtkVideoPlayer.h"
+#include "platform/gtk/PixbufStillImages.h"
 #include "platform/gtk/GtkReachability.h"
 #include "platform/gtk/GtkViewFactory.h"
 #include "platform/gtk/UnansweredEvaluations.h"
@@ -96,6 +101,11 @@ class GtkPlatform final : public Platform {
   Geocoder* geocoder() override { return geocoder_.get(); }
   MotionSensors* motionSensors() override { return &sensors_; }
   SystemLog* systemJournal() override { return &systemLog_; }
+  CameraScreenUi* cameraScreen() override { return &cameraScreen_; }
+  ImageViewerUi* imageViewer() override { return &imageViewer_; }
+  PhotoPickerUi* photoPicker() override { return &photoPicker_; }
+  VideoPlayerUi* videoPlayer() override { return &videoPlayer_; }
+  StillImages* stillImages() override { return &stillImages_; }
   // The reverse geocoder (it needs the engine's HTTP client, which lives
   // above the platform); none until set, and getAddress finds nothing.
   void setGeocoder(std::unique_ptr<Geocoder> geocoder) { geocoder_ = std::move(geocoder); }
@@ -160,6 +170,11 @@ class GtkPlatform final : public Platform {
   IioSensors sensors_;
   JournalSystemLog systemLog_;
   std::unique_ptr<Geocoder> geocoder_;
+  GtkCameraScreen cameraScreen_{window_};
+  GtkImageViewer imageViewer_{window_};
+  GtkPhotoPicker photoPicker_{window_};
+  GtkVideoPlayer videoPlayer_{window_};
+  PixbufStillImages stillImages_;
 };
 
 }  // namespace corvane::platform::gtk

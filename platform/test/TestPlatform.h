@@ -14,6 +14,7 @@
 #include "platform/test/TestFileExplorer.h"
 #include "platform/test/TestMainLoop.h"
 #include "platform/test/TestMediaPipelines.h"
+#include "platform/test/TestMediaScreens.h"
 #include "platform/test/TestServices.h"
 #include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
@@ -78,6 +79,11 @@ class TestPlatform final : public Platform {
   Geocoder* geocoder() override { return hasGeocoder ? &geocoderService : nullptr; }
   MotionSensors* motionSensors() override { return sensorService; }
   SystemLog* systemJournal() override { return &systemLogLines; }
+  CameraScreenUi* cameraScreen() override { return &cameraBox; }
+  ImageViewerUi* imageViewer() override { return &imageViewerBox; }
+  PhotoPickerUi* photoPicker() override { return &photoPickerBox; }
+  VideoPlayerUi* videoPlayer() override { return &videoPlayerBox; }
+  StillImages* stillImages() override { return &stillImagesBox; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
   // the window's bounds and the orientation follow, and the engine hears of
@@ -133,6 +139,11 @@ class TestPlatform final : public Platform {
   // Tests of the sensors put sensors (a fake IIO folder) here.
   MotionSensors* sensorService = nullptr;
   TestSystemLog systemLogLines;
+  TestCameraScreen cameraBox;
+  TestImageViewer imageViewerBox;
+  TestPhotoPicker photoPickerBox;
+  TestVideoPlayer videoPlayerBox;
+  TestStillImages stillImagesBox;
 
  private:
   std::vector<TestWebView*> created_;

@@ -1,0 +1,208 @@
+#include "platform/gtk/GtkImageViewer.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/MediaScreenLayout.h"
+#include "platform/gtk/ScreenOverPages.h"
+
+namespace corvane::platform::gtk {
+namespace {
+
+// A picture whose file is on its way: filled in when it arrives, unless
+// the screen was taken down meanwhile.
+struct Loading {
+  std::weak_ptr<int> alive;
+  GObjectPtr<GtkWidget> picture;
+};
+
+void loaded(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Loading> loading(static_cast<Loading*>(data));
+  char* contents = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  const bool read =
+      g_file_load_contents_finish(G_FILE(source), result, &contents, &length, nullptr, &error);
+  g_clear_error(&error);
+  if (loading->alive.expired()) {
+    g_free(contents);
+    return;
+  }
+  GdkTexture* texture = nullptr;
+  if (read) {
+    GBytes* bytes = g_bytes_new_take(contents, length);
+    texture = gdk_texture_new_from_bytes(bytes, nullptr);
+    g_bytes_unref(bytes);
+  }
+  if (texture != nullptr) {
+    gtk_picture_set_paintable(GTK_PICTURE(loading->picture.get()), GDK_PAINTABLE(texture));
+    g_object_unref(texture);
+  } else {
+    gtk_picture_set_alternative_text(GTK_PICTURE(loading->picture.get()), "图片加载失败");
+  }
+}
+
+bool isAddress(const std::string& image) {
+  return image.starts_with("http://") || image.starts_with("https://");
+}
+
+}  // namespace
+
+struct GtkImageViewer::Signals {
+  static void backClicked(GtkButton*, gpointer data) {
+    auto* self = static_cast<GtkImageViewer*>(data);
+    auto onClose = std::move(self->onClose_);
+    self->close();
+    if (onClose) {
+      postUnlessGone(self->alive_, std::move(onClose));
+    }
+  }
+  static void pageChanged(GtkCarousel*, guint index, gpointer data) {
+    auto* self = static_cast<GtkImageViewer*>(data);
+    self->start_ = index;
+    self->updateTitle();
+  }
+  static void cellActivated(GtkFlowBox*, GtkFlowBoxChild* child, gpointer data) {
+    auto* self = static_cast<GtkImageViewer*>(data);
+    self->start_ = static_cast<size_t>(gtk_flow_box_child_get_index(child));
+    self->layout_ = Layout::Pager;
+    // Rebuilt from the main loop: the tapped cell must outlive its handler.
+    postUnlessGone(self->alive_, [self] { self->build(); });
+  }
+};
+
+GtkImageViewer::~GtkImageViewer() {
+  takeDown();
+}
+
+void GtkImageViewer::show(const std::vector<std::string>& images, size_t start, Layout layout,
+                          std::function<void()> onClose) {
+  useMediaScreenStyle();
+  std::function<void()> replaced = page_ ? std::move(onClose_) : nullptr;
+  close();
+  if (replaced) {
+    postUnlessGone(alive_, std::move(replaced));
+  }
+  images_ = images;
+  start_ = start < images.size() ? start : 0;
+  layout_ = layout;
+  onClose_ = std::move(onClose);
+  build();
+}
+
+GtkWidget* GtkImageViewer::pictureOf(const std::string& image) {
+  GtkWidget* picture = gtk_picture_new();
+  gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
+  GFile* file = isAddress(image) ? g_file_new_for_uri(image.c_str())
+                                 : g_file_new_for_path(image.c_str());
+  g_file_load_contents_async(file, nullptr, loaded,
+                             new Loading{alive_, GObjectPtr<GtkWidget>::sink(picture)});
+  g_object_unref(file);
+  return picture;
+}
+
+void GtkImageViewer::build() {
+  takeDown();
+  const Rect window = window_.bounds();
+  const int width = static_cast<int>(window.width);
+  const Rect content = MediaScreenLayout::content(window);
+  GtkWidget* page = gtk_fixed_new();
+  gtk_widget_add_css_class(page, "corvane-media");
+  gtk_widget_set_size_request(page, width, static_cast<int>(window.height));
+
+  GtkWidget* back = nullptr;
+  GtkWidget* bar = screenBar(width, "图片", "返回", "viewer-back", &back);
+  title_ = gtk_center_box_get_center_widget(GTK_CENTER_BOX(bar));
+  g_signal_connect(back, "clicked", G_CALLBACK(Signals::backClicked), this);
+  gtk_fixed_put(GTK_FIXED(page), bar, 0, 0);
+
+  GtkWidget* body = nullptr;
+  if (layout_ == Layout::Grid) {
+    GtkWidget* grid = gtk_flow_box_new();
+    gtk_widget_set_name(grid, "viewer-grid");
+    gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(grid), TRUE);
+    gtk_flow_box_set_min_children_per_line(GTK_FLOW_BOX(grid), MediaScreenLayout::kGridColumns);
+    gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(grid), MediaScreenLayout::kGridColumns);
+    gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(grid), GTK_SELECTION_NONE);
+    gtk_flow_box_set_activate_on_single_click(GTK_FLOW_BOX(grid), TRUE);
+    const Rect cell = MediaScreenLayout::gridCell(window, 0);
+    for (const std::string& image : images_) {
+      GtkWidget* picture = pictureOf(image);
+      gtk_widget_set_size_request(picture, static_cast<int>(cell.width),
+                                  static_cast<int>(cell.height));
+      gtk_flow_box_append(GTK_FLOW_BOX(grid), picture);
+    }
+    g_signal_connect(grid, "child-activated", G_CALLBACK(Signals::cellActivated), this);
+    body = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(body), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(body), grid);
+  } else {
+    pager_ = gtk_carousel_new();
+    gtk_widget_set_name(pager_, "viewer-pager");
+    gtk_carousel_set_allow_mouse_drag(GTK_CAROUSEL(pager_), TRUE);
+    for (const std::string& image : images_) {
+      GtkWidget* picture = pictureOf(image);
+      gtk_widget_set_hexpand(picture, TRUE);
+      gtk_widget_set_vexpand(picture, TRUE);
+      gtk_carousel_append(GTK_CAROUSEL(pager_), picture);
+    }
+    g_signal_connect(pager_, "page-changed", G_CALLBACK(Signals::pageChanged), this);
+    body = pager_;
+  }
+  gtk_widget_set_size_request(body, width, static_cast<int>(content.height));
+  gtk_fixed_put(GTK_FIXED(page), body, content.x, content.y);
+
+  page_ = GObjectPtr<GtkWidget>::sink(page);
+  putOverPages(window_, page, 0, 0);
+  if (pager_ != nullptr && start_ > 0 && start_ < images_.size()) {
+    // The carousel scrolls only once it has its size: after it was drawn.
+    std::weak_ptr<int> alive = alive_;
+    window_.afterFrames(2, [this, alive, pager = pager_, index = start_] {
+      if (!alive.expired() && pager_ == pager) {
+        gtk_carousel_scroll_to(GTK_CAROUSEL(pager),
+                               gtk_carousel_get_nth_page(GTK_CAROUSEL(pager), index), FALSE);
+      }
+    });
+  }
+  updateTitle();
+}
+
+void GtkImageViewer::updateTitle() {
+  if (title_ == nullptr) {
+    return;
+  }
+  std::string text = "图片";
+  if (pager_ != nullptr && images_.size() > 1) {
+    text += " " + std::to_string(start_ + 1) + "/" + std::to_string(images_.size());
+  }
+  gtk_label_set_text(GTK_LABEL(title_), text.c_str());
+}
+
+void GtkImageViewer::relayout() {
+  if (page_) {
+    build();
+  }
+}
+
+void GtkImageViewer::close() {
+  takeDown();
+  onClose_ = nullptr;
+  alive_ = std::make_shared<int>(0);
+}
+
+void GtkImageViewer::takeDown() {
+  if (page_) {
+    if (pager_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(pager_, this);
+    }
+    takeOffPages(page_.get());
+    page_.reset();
+  }
+  title_ = pager_ = nullptr;
+}
+
+}  // namespace corvane::platform::gtk
