@@ -162,6 +162,9 @@ bool GtkVideoPlayer::startItem(size_t index, std::string& why) {
   }
   auto playback = std::make_unique<Playback>();
   playback->pipeline = gst_element_factory_make("playbin", nullptr);
+  if (playback->pipeline != nullptr) {
+    gst_object_ref_sink(playback->pipeline);
+  }
   GstElement* videoSink = gst_parse_bin_from_description(kVideoSink, TRUE, &error);
   GstElement* audioSink =
       videoSink != nullptr ? gst_parse_bin_from_description(audioSink_.c_str(), TRUE, &error)
@@ -177,7 +180,6 @@ bool GtkVideoPlayer::startItem(size_t index, std::string& why) {
     }
     return false;
   }
-  gst_object_ref_sink(playback->pipeline);
   if (GstElement* sink = gst_bin_get_by_name(GST_BIN(videoSink), "picture")) {
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = Signals::newSample;

@@ -9,7 +9,7 @@
 #include "platform/gtk/GObjectPtr.h"
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _GstElement GstElement;
+typedef struct _GBytes GBytes;
 
 namespace corvane::platform::gtk {
 

@@ -32,6 +32,7 @@ void putOverPages(GtkNativeWindow& window, GtkWidget* widget, double x, double y
     gtk_fixed_remove(GTK_FIXED(parent), widget);
   }
   gtk_fixed_put(GTK_FIXED(container), widget, x, y);
+  // Modal: above every view placed so far.
   gtk_widget_insert_before(widget, container, nullptr);
 }
 

@@ -148,7 +148,6 @@ std::optional<std::string> EUExImagvAzazuzo::libraryFolder() const {
   if (folder.empty() && images != nullptr) {
     folder = images->picturesFolder();
   }
-  std::error_code error;
   if (folder.empty() || images == nullptr) {
     warnAuthor(
         "corvane: zodImagvAzazuzo: there is no photo library (set photo_library in Info.json or "

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 #include "bridge/PluginHost.h"
