@@ -21,8 +21,7 @@ class CameraScreenUi {
   // press of the shutter, `onCancel` when the user backs out (the screen is
   // gone by then). Showing while a screen is up replaces it: the replaced
   // screen's owner hears `onCancel`.
-  virtual void show(Mode mode, std::function<void()> onShutter,
-                    std::function<void()> onCancel) = 0;
+  virtual void show(Mode mode, std::function<void()> onShutter, std::function<void()> onCancel) = 0;
   // The newest camera picture: RGBA rows of width × 4 bytes.
   virtual void showFrame(const MediaFrame& rgba) = 0;
   // Video mode: whether a recording runs (the shutter shows it).

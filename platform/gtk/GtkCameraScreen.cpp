@@ -60,8 +60,8 @@ void GtkCameraScreen::build() {
   gtk_widget_set_size_request(page, width, static_cast<int>(window.height));
 
   GtkWidget* cancel = nullptr;
-  GtkWidget* bar = screenBar(width, mode_ == Mode::Photo ? "拍照" : "摄像", "取消",
-                             "camera-cancel", &cancel);
+  GtkWidget* bar =
+      screenBar(width, mode_ == Mode::Photo ? "拍照" : "摄像", "取消", "camera-cancel", &cancel);
   g_signal_connect(cancel, "clicked", G_CALLBACK(Signals::cancelClicked), this);
   gtk_fixed_put(GTK_FIXED(page), bar, 0, 0);
 

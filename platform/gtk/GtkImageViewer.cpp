@@ -45,6 +45,10 @@ void loaded(GObject* source, GAsyncResult* result, gpointer data) {
   }
 }
 
+constexpr unsigned kTurnMs = 250;
+// How far a drag must go to turn the page, in points.
+constexpr double kSwipeDistance = 40;
+
 bool isAddress(const std::string& image) {
   return image.starts_with("http://") || image.starts_with("https://");
 }
@@ -60,10 +64,15 @@ struct GtkImageViewer::Signals {
       postUnlessGone(self->alive_, std::move(onClose));
     }
   }
-  static void pageChanged(GtkCarousel*, guint index, gpointer data) {
+  // A drag across the picture turns the page: leftwards to the next one,
+  // rightwards to the one before.
+  static void dragEnded(GtkGestureDrag*, double offsetX, double, gpointer data) {
     auto* self = static_cast<GtkImageViewer*>(data);
-    self->start_ = index;
-    self->updateTitle();
+    if (offsetX <= -kSwipeDistance && self->start_ + 1 < self->images_.size()) {
+      self->turnTo(self->start_ + 1, GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT);
+    } else if (offsetX >= kSwipeDistance && self->start_ > 0) {
+      self->turnTo(self->start_ - 1, GTK_STACK_TRANSITION_TYPE_SLIDE_RIGHT);
+    }
   }
   static void cellActivated(GtkFlowBox*, GtkFlowBoxChild* child, gpointer data) {
     auto* self = static_cast<GtkImageViewer*>(data);
@@ -96,8 +105,8 @@ void GtkImageViewer::show(const std::vector<std::string>& images, size_t start, 
 GtkWidget* GtkImageViewer::pictureOf(const std::string& image) {
   GtkWidget* picture = gtk_picture_new();
   gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
-  GFile* file = isAddress(image) ? g_file_new_for_uri(image.c_str())
-                                 : g_file_new_for_path(image.c_str());
+  GFile* file =
+      isAddress(image) ? g_file_new_for_uri(image.c_str()) : g_file_new_for_path(image.c_str());
   g_file_load_contents_async(file, nullptr, loaded,
                              new Loading{alive_, GObjectPtr<GtkWidget>::sink(picture)});
   g_object_unref(file);
@@ -141,16 +150,19 @@ void GtkImageViewer::build() {
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(body), grid);
   } else {
-    pager_ = gtk_carousel_new();
+    pager_ = gtk_stack_new();
     gtk_widget_set_name(pager_, "viewer-pager");
-    gtk_carousel_set_allow_mouse_drag(GTK_CAROUSEL(pager_), TRUE);
+    gtk_stack_set_transition_duration(GTK_STACK(pager_), kTurnMs);
     for (const std::string& image : images_) {
       GtkWidget* picture = pictureOf(image);
       gtk_widget_set_hexpand(picture, TRUE);
       gtk_widget_set_vexpand(picture, TRUE);
-      gtk_carousel_append(GTK_CAROUSEL(pager_), picture);
+      gtk_stack_add_child(GTK_STACK(pager_), picture);
     }
-    g_signal_connect(pager_, "page-changed", G_CALLBACK(Signals::pageChanged), this);
+    GtkGesture* drag = gtk_gesture_drag_new();
+    g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::dragEnded), this);
+    gtk_widget_add_controller(pager_, GTK_EVENT_CONTROLLER(drag));
+    turnTo(start_, GTK_STACK_TRANSITION_TYPE_NONE);
     body = pager_;
   }
   gtk_widget_set_size_request(body, width, static_cast<int>(content.height));
@@ -158,16 +170,20 @@ void GtkImageViewer::build() {
 
   page_ = GObjectPtr<GtkWidget>::sink(page);
   putOverPages(window_, page, 0, 0);
-  if (pager_ != nullptr && start_ > 0 && start_ < images_.size()) {
-    // The carousel scrolls only once it has its size: after it was drawn.
-    std::weak_ptr<int> alive = alive_;
-    window_.afterFrames(2, [this, alive, pager = pager_, index = start_] {
-      if (!alive.expired() && pager_ == pager) {
-        gtk_carousel_scroll_to(GTK_CAROUSEL(pager),
-                               gtk_carousel_get_nth_page(GTK_CAROUSEL(pager), index), FALSE);
-      }
-    });
+  updateTitle();
+}
+
+void GtkImageViewer::turnTo(size_t index, int transition) {
+  GtkWidget* page = gtk_widget_get_first_child(pager_);
+  for (size_t i = 0; page != nullptr && i < index; ++i) {
+    page = gtk_widget_get_next_sibling(page);
   }
+  if (page == nullptr) {
+    return;
+  }
+  start_ = index;
+  gtk_stack_set_transition_type(GTK_STACK(pager_), static_cast<GtkStackTransitionType>(transition));
+  gtk_stack_set_visible_child(GTK_STACK(pager_), page);
   updateTitle();
 }
 

@@ -15,7 +15,7 @@ namespace corvane::platform::gtk {
 class GtkNativeWindow;
 
 // The picture viewer (see MediaScreenLayout.h): one picture, a pager the
-// user swipes (also with a mouse drag), or a grid of thumbnails that opens
+// user turns with a drag (a swipe), or a grid of thumbnails that opens
 // the pager. Pictures load in the background and show once loaded. Widget
 // names: "viewer-back", "viewer-pager", "viewer-grid".
 class GtkImageViewer final : public ImageViewerUi {
@@ -37,6 +37,8 @@ class GtkImageViewer final : public ImageViewerUi {
   // A picture widget that fills in once `image` is loaded.
   GtkWidget* pictureOf(const std::string& image);
   void updateTitle();
+  // Shows picture `index` of the pager.
+  void turnTo(size_t index, int transition);
 
   GtkNativeWindow& window_;
   GObjectPtr<GtkWidget> page_;

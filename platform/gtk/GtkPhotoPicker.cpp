@@ -25,9 +25,8 @@ struct GtkPhotoPicker::Signals {
     auto onPick = std::move(self->onPick_);
     self->close();
     if (onPick && index >= 0) {
-      postUnlessGone(self->alive_, [onPick = std::move(onPick), index] {
-        onPick(static_cast<size_t>(index));
-      });
+      postUnlessGone(self->alive_,
+                     [onPick = std::move(onPick), index] { onPick(static_cast<size_t>(index)); });
     }
   }
 };
@@ -36,8 +35,8 @@ GtkPhotoPicker::~GtkPhotoPicker() {
   takeDown();
 }
 
-void GtkPhotoPicker::show(const std::vector<std::string>& files,
-                          std::function<void(size_t)> onPick, std::function<void()> onCancel) {
+void GtkPhotoPicker::show(const std::vector<std::string>& files, std::function<void(size_t)> onPick,
+                          std::function<void()> onCancel) {
   useMediaScreenStyle();
   std::function<void()> replaced = page_ ? std::move(onCancel_) : nullptr;
   close();

@@ -206,7 +206,7 @@ struct GtkContactPicker::Signals {
     self->close();
     if (onPick) {
       postUnlessGone(self->alive_,
-           [onPick = std::move(onPick), index] { onPick(static_cast<size_t>(index)); });
+                     [onPick = std::move(onPick), index] { onPick(static_cast<size_t>(index)); });
     }
   }
   static void searchChanged(GtkSearchEntry*, gpointer data) {

@@ -166,9 +166,9 @@ bool GtkVideoPlayer::startItem(size_t index, std::string& why) {
     gst_object_ref_sink(playback->pipeline);
   }
   GstElement* videoSink = gst_parse_bin_from_description(kVideoSink, TRUE, &error);
-  GstElement* audioSink =
-      videoSink != nullptr ? gst_parse_bin_from_description(audioSink_.c_str(), TRUE, &error)
-                           : nullptr;
+  GstElement* audioSink = videoSink != nullptr
+                              ? gst_parse_bin_from_description(audioSink_.c_str(), TRUE, &error)
+                              : nullptr;
   if (playback->pipeline == nullptr || videoSink == nullptr || audioSink == nullptr) {
     why = error != nullptr ? error->message : "playbin is not installed";
     g_clear_error(&error);
@@ -265,8 +265,7 @@ void GtkVideoPlayer::build() {
     for (const std::string& address : addresses_) {
       GtkWidget* label = gtk_label_new(basename(address).c_str());
       gtk_label_set_xalign(GTK_LABEL(label), 0.f);
-      gtk_widget_set_size_request(label, -1,
-                                  static_cast<int>(MediaScreenLayout::kListRowHeight));
+      gtk_widget_set_size_request(label, -1, static_cast<int>(MediaScreenLayout::kListRowHeight));
       gtk_list_box_append(GTK_LIST_BOX(list), label);
     }
     g_signal_connect(list, "row-activated", G_CALLBACK(Signals::rowActivated), this);

@@ -28,9 +28,9 @@ bool PixbufStillImages::writeJpeg(const MediaFrame& rgba, double quality, const 
     why = "the picture is empty";
     return false;
   }
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgba.bytes.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               rgba.width, rgba.height, static_cast<int>(stride),
-                                               nullptr, nullptr);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(rgba.bytes.data(), GDK_COLORSPACE_RGB, TRUE, 8, rgba.width,
+                               rgba.height, static_cast<int>(stride), nullptr, nullptr);
   // JPEG has no alpha channel.
   GdkPixbuf* opaque = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, rgba.width, rgba.height);
   if (pixbuf == nullptr || opaque == nullptr) {

@@ -98,8 +98,8 @@ void EUExCamera::cameraFailed(const std::string& why) {
   const std::string source =
       meBrwView() != nullptr ? meBrwView()->mediaSettings().cameraSource : std::string();
   takeDown();
-  warnAuthor("corvane: zodCamera.open: the camera \"" + source + "\" does not work (" + why +
-             "; " + cameraSettingHint() + ")");
+  warnAuthor("corvane: zodCamera.open: the camera \"" + source + "\" does not work (" + why + "; " +
+             cameraSettingHint() + ")");
   jsFailedWithOpId(0, kPlugin, kOpen, ErrorKind::NotSupported);
 }
 
@@ -111,12 +111,11 @@ void EUExCamera::shutter() {
   takeDown();
   // Stored on the next turn of the loop, once the screen is gone.
   std::weak_ptr<int> alive = alive_;
-  meBrwView()->platform().mainLoop().post(
-      [this, alive, picture = std::move(picture)] {
-        if (!alive.expired()) {
-          store(picture);
-        }
-      });
+  meBrwView()->platform().mainLoop().post([this, alive, picture = std::move(picture)] {
+    if (!alive.expired()) {
+      store(picture);
+    }
+  });
 }
 
 void EUExCamera::store(const platform::MediaFrame& picture) {

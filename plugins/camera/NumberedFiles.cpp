@@ -45,8 +45,7 @@ std::string numberedFileName(const NumberedKind& kind, int number) {
 }
 
 std::optional<std::filesystem::path> claimNumberedFile(const std::filesystem::path& folder,
-                                                       const NumberedKind& kind,
-                                                       std::string& why) {
+                                                       const NumberedKind& kind, std::string& why) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!std::filesystem::is_directory(folder, error)) {
@@ -77,8 +76,7 @@ std::filesystem::path freeFileName(const std::filesystem::path& folder, const st
                                    const std::string& extension) {
   std::error_code error;
   std::filesystem::path candidate = folder / (stem + extension);
-  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(candidate, error));
-       ++n) {
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++n) {
     candidate = folder / (stem + "_" + std::to_string(n) + extension);
   }
   return candidate;

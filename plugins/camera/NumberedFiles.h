@@ -27,8 +27,7 @@ std::string numberedFileName(const NumberedKind& kind, int number);
 // back before the path is returned. Absent, with `why`, when the folder or
 // the counter cannot be written or all 10000 names are taken.
 std::optional<std::filesystem::path> claimNumberedFile(const std::filesystem::path& folder,
-                                                       const NumberedKind& kind,
-                                                       std::string& why);
+                                                       const NumberedKind& kind, std::string& why);
 
 // `folder`/`stem` + `extension` when no such file exists, else the first
 // free "`stem`_N`extension`" (N from 1).

@@ -197,20 +197,21 @@ void EUExVideo::startRecording() {
   recordingPart_ = target->string() + ".part";
   std::weak_ptr<int> alive = alive_;
   platform::Platform& platform = meBrwView()->platform();
-  if (!feed_.start(*platform.media(), *platform.cameraScreen(),
-                   media::CameraFeed::recordingPipeline(
-                       meBrwView()->mediaSettings().cameraSource, recordingPart_->string()),
-                   [this, alive](const std::string& failure) {
-                     if (!alive.expired()) {
-                       recordingFailed(failure);
-                     }
-                   },
-                   [this, alive] {
-                     if (!alive.expired()) {
-                       recordingEnded();
-                     }
-                   },
-                   why)) {
+  if (!feed_.start(
+          *platform.media(), *platform.cameraScreen(),
+          media::CameraFeed::recordingPipeline(meBrwView()->mediaSettings().cameraSource,
+                                               recordingPart_->string()),
+          [this, alive](const std::string& failure) {
+            if (!alive.expired()) {
+              recordingFailed(failure);
+            }
+          },
+          [this, alive] {
+            if (!alive.expired()) {
+              recordingEnded();
+            }
+          },
+          why)) {
     recordingFailed(why);
     return;
   }

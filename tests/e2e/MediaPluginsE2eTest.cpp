@@ -180,9 +180,9 @@ TEST_F(MediaPluginsE2eTest, TheShutterStoresJpegsOfTheSourcesSizeInOrder) {
     tap(kCameraBand);
     // The live picture is up under the bar: test bars, not the page.
     const Rect picture = MediaScreenLayout::cameraPicture(kWindow);
-    ASSERT_TRUE(showsSoon(centreX(picture), centreY(picture),
-                          [](const WindowPicture::Rgb& c) { return !near(c, kPageColour); }))
-        << describe();
+    ASSERT_TRUE(showsSoon(centreX(picture), centreY(picture), [](const WindowPicture::Rgb& c) {
+      return !near(c, kPageColour);
+    })) << describe();
     std::this_thread::sleep_for(500ms);
     pressShutter();
     const auto path = waitForLine("photo ", static_cast<size_t>(shot + 1));
@@ -208,9 +208,9 @@ TEST_F(MediaPluginsE2eTest, TheShutterStoresJpegsOfTheSourcesSizeInOrder) {
 TEST_F(MediaPluginsE2eTest, ARecordedMoviePlaysToItsEnd) {
   tap(kRecordBand);
   const Rect picture = MediaScreenLayout::cameraPicture(kWindow);
-  ASSERT_TRUE(showsSoon(centreX(picture), centreY(picture),
-                        [](const WindowPicture::Rgb& c) { return !near(c, kPageColour); }))
-      << describe();
+  ASSERT_TRUE(showsSoon(centreX(picture), centreY(picture), [](const WindowPicture::Rgb& c) {
+    return !near(c, kPageColour);
+  })) << describe();
   pressShutter();  // starts
   std::this_thread::sleep_for(3s);
   pressShutter();  // stops
@@ -225,9 +225,9 @@ TEST_F(MediaPluginsE2eTest, ARecordedMoviePlaysToItsEnd) {
   // The page opened it at once: the player covers the page while the movie
   // runs and goes when it has played to its end.
   const Rect content = MediaScreenLayout::content(kWindow);
-  EXPECT_TRUE(showsSoon(centreX(content), centreY(content),
-                        [](const WindowPicture::Rgb& c) { return !near(c, kPageColour); }))
-      << describe();
+  EXPECT_TRUE(showsSoon(centreX(content), centreY(content), [](const WindowPicture::Rgb& c) {
+    return !near(c, kPageColour);
+  })) << describe();
   EXPECT_TRUE(showsSoon(
       centreX(content), centreY(content),
       [](const WindowPicture::Rgb& c) { return near(c, kPageColour); }, 20s))

@@ -72,8 +72,8 @@ TEST_F(CameraPluginTest, TheShutterStoresNumberedJpegFiles) {
   EXPECT_EQ(harness.platform.stillImagesBox.written[0].quality, 0.0);
   EXPECT_EQ(base::readWholeFile(photos() / "photoCfg.cfg"), "0");
 
-  EXPECT_EQ(takePhoto(), Strings{textAnswer("zodCamera.cbOpen",
-                                            (photos() / "IMG0001.JPG").string())});
+  EXPECT_EQ(takePhoto(),
+            Strings{textAnswer("zodCamera.cbOpen", (photos() / "IMG0001.JPG").string())});
   EXPECT_TRUE(fs::exists(photos() / "IMG0001.JPG"));
   EXPECT_FALSE(fs::exists(photos() / "IMG0001.JPG.part"));
 }
@@ -82,8 +82,8 @@ TEST_F(CameraPluginTest, AWrappedCounterDoesNotReplaceAnOlderPhoto) {
   fs::create_directories(photos());
   std::ofstream(photos() / "photoCfg.cfg") << "9999";
   std::ofstream(photos() / "IMG0000.JPG") << "first photo";
-  EXPECT_EQ(takePhoto(), Strings{textAnswer("zodCamera.cbOpen",
-                                            (photos() / "IMG0001.JPG").string())});
+  EXPECT_EQ(takePhoto(),
+            Strings{textAnswer("zodCamera.cbOpen", (photos() / "IMG0001.JPG").string())});
   EXPECT_EQ(base::readWholeFile(photos() / "IMG0000.JPG"), "first photo");
 }
 

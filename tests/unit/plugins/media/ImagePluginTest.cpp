@@ -71,7 +71,7 @@ TEST_F(ImagePluginTest, ItemsResolveThroughThePathGateAsWritten) {
   // folders is left out and told.
   EXPECT_TRUE(page.call("zodImagvAzazuzo", "open",
                         {"wgt://my photo.png,https://example.org/a%20b.jpg,wgt://照片.jpg," +
-                             kClimb + ",http://example.org/c.png"})
+                         kClimb + ",http://example.org/c.png"})
                   .empty());
   EXPECT_EQ(viewer().images,
             (Strings{(data() / "my photo.png").string(), "https://example.org/a%20b.jpg",
@@ -81,8 +81,7 @@ TEST_F(ImagePluginTest, ItemsResolveThroughThePathGateAsWritten) {
 
 TEST_F(ImagePluginTest, AnEmptyListIsABadArgument) {
   for (const Strings& args : {Strings{}, Strings{""}, Strings{",,"}, Strings{kClimb}}) {
-    EXPECT_EQ(page.call("zodImagvAzazuzo", "open", args),
-              Strings{errorLine(1100201, "参数错误")});
+    EXPECT_EQ(page.call("zodImagvAzazuzo", "open", args), Strings{errorLine(1100201, "参数错误")});
   }
   EXPECT_FALSE(viewer().showing);
 }

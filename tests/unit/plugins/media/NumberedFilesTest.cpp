@@ -40,11 +40,17 @@ TEST_F(NumberedFilesTest, CountsFromTheCounterFile) {
     const char* expected;
     const char* stored;
   } cases[] = {
-      {nullptr, "IMG0000.JPG", "0"}, {"0", "IMG0001.JPG", "1"},   {"41", "IMG0042.JPG", "42"},
-      {"998", "IMG0999.JPG", "999"}, {"9998", "IMG9999.JPG", "9999"},
-      {"9999", "IMG0000.JPG", "0"},  {"-7", "IMG0000.JPG", "0"},  {"12345", "IMG0000.JPG", "0"},
+      {nullptr, "IMG0000.JPG", "0"},
+      {"0", "IMG0001.JPG", "1"},
+      {"41", "IMG0042.JPG", "42"},
+      {"998", "IMG0999.JPG", "999"},
+      {"9998", "IMG9999.JPG", "9999"},
+      {"9999", "IMG0000.JPG", "0"},
+      {"-7", "IMG0000.JPG", "0"},
+      {"12345", "IMG0000.JPG", "0"},
       // Text that is no number counts as 0.
-      {"abc", "IMG0001.JPG", "1"},   {"", "IMG0001.JPG", "1"},
+      {"abc", "IMG0001.JPG", "1"},
+      {"", "IMG0001.JPG", "1"},
   };
   for (const Case& c : cases) {
     fs::remove_all(folder);
