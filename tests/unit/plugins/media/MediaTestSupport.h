@@ -10,7 +10,7 @@ namespace corvane::testing {
 // The page's answers to a media plugin call, with the author's warnings
 // kept apart.
 struct MediaPage {
-  explicit MediaPage(PluginHarness& harness) : harness(harness) {}
+  explicit MediaPage(PluginHarness& pluginHarness) : harness(pluginHarness) {}
 
   std::vector<std::string> call(const std::string& object, const std::string& method,
                                 const std::vector<std::string>& args = {}) {
