@@ -59,7 +59,7 @@ window.zodOnload = function () {
   zodCamera.cbOpen = function (op, type, path) { say('photo ' + path); };
   zodVideo.cbRecord = function (op, type, path) {
     say('movie ' + path);
-    zodVideo.open(path);
+    zodVideo.open('file://' + path);
   };
   zodCorvane.cbError = function (op, code, text) { say('error ' + code); };
   say('ready');
