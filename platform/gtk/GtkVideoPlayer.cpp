@@ -127,6 +127,8 @@ struct GtkVideoPlayer::Signals {
   }
 };
 
+GtkVideoPlayer::GtkVideoPlayer(GtkNativeWindow& window) : window_(window) {}
+
 GtkVideoPlayer::~GtkVideoPlayer() {
   takeDown();
 }

@@ -20,7 +20,7 @@ class GtkNativeWindow;
 // Widget names: "player-done", "player-picture", "player-list".
 class GtkVideoPlayer final : public VideoPlayerUi {
  public:
-  explicit GtkVideoPlayer(GtkNativeWindow& window) : window_(window) {}
+  explicit GtkVideoPlayer(GtkNativeWindow& window);
   ~GtkVideoPlayer() override;
   GtkVideoPlayer(const GtkVideoPlayer&) = delete;
   GtkVideoPlayer& operator=(const GtkVideoPlayer&) = delete;

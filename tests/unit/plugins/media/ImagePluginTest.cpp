@@ -99,7 +99,8 @@ TEST_F(ImagePluginTest, APickedPhotoIsStoredAsAJpegUnderItsOwnName) {
   const auto& written = harness.platform.stillImagesBox.written;
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].width, 30);
-  const fs::path stored = written[0].path;
+  // Written beside its place, then moved there.
+  const fs::path stored = fs::path(written[0].path).replace_extension();
   EXPECT_EQ(first[0], textAnswer("zodImagvAzazuzo.cbPick", stored.string()));
   EXPECT_EQ(stored.parent_path().parent_path(), harness.documents() / "tmp");
   EXPECT_EQ(stored.extension(), ".jpg");
