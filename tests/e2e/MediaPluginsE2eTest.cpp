@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +40,7 @@ constexpr int kSourceHeight = 240;
 const WindowPicture::Rgb kPageColour{0x20, 0xa0, 0x40};
 
 // Bands 60 points high, from the top: what a click there starts.
-enum Band { kCameraBand, kRecordBand, kViewerBand };
+enum Band { kCameraBand, kRecordBand, kViewerBand, kPickBand };
 
 const char* const kPage = R"HTML(<!DOCTYPE html><html><head><meta charset='utf-8'></head>
 <body style='margin:0;height:100vh;background:#20a040'><script>
@@ -48,7 +48,8 @@ function say(t) { console.log('media-e2e: ' + t); }
 var asks = [
   function () { zodCamera.open(); },
   function () { zodVideo.record(); },
-  function () { zodImagvAzazuzo.open('red.png,green.png,blue.png', '0', '1'); }
+  function () { zodImagvAzazuzo.open('red.png,green.png,blue.png', '0', '1'); },
+  function () { zodImagvAzazuzo.pick(); }
 ];
 document.addEventListener('click', function (e) {
   var band = Math.floor(e.clientY / 60);
@@ -61,6 +62,11 @@ window.zodOnload = function () {
     say('movie ' + path);
     zodVideo.open('file://' + path);
   };
+  zodImagvAzazuzo.cbPick = function (op, type, path) {
+    say('picked ' + path);
+    zodImagvAzazuzo.save('file://' + path);
+  };
+  zodImagvAzazuzo.cbSave = function (op, type, result) { say('saved ' + result); };
   zodCorvane.cbError = function (op, code, text) { say('error ' + code); };
   say('ready');
 };
@@ -112,8 +118,10 @@ class MediaPluginsE2eTest : public ::testing::Test {
          "videotestsrc is-live=true ! video/x-raw,width=" + std::to_string(kSourceWidth) +
              ",height=" + std::to_string(kSourceHeight) + ",framerate=15/1"},
         {"CORVANE_AUDIO_SINK", "fakesink sync=true"},
-        {"CORVANE_PHOTO_LIBRARY", (folder.path() / "library").string()},
+        {"CORVANE_PHOTO_LIBRARY", library.string()},
     };
+    fs::create_directories(library);
+    writePicture(library / "holiday.png", 0xffff00ff);
     engine = std::make_unique<BackgroundProgram>(
         std::vector<std::string>{CORVANE_ENGINE_BINARY, "run", widget.string(), "--home",
                                  home.string(), "--quit-after", "240"},
@@ -173,6 +181,7 @@ class MediaPluginsE2eTest : public ::testing::Test {
   testing::TempDir folder;
   fs::path widget = folder.path() / "widget";
   fs::path home = folder.path() / "home";
+  fs::path library = folder.path() / "library";
   std::unique_ptr<BackgroundProgram> engine;
   std::optional<RealInput> window;
 };
@@ -254,6 +263,34 @@ TEST_F(MediaPluginsE2eTest, TheViewerShowsThreePicturesAndSwipesWithADrag) {
   const Rect back = MediaScreenLayout::barButton();
   ASSERT_TRUE(window->click(centreX(back), centreY(back)));
   EXPECT_TRUE(showsSoon(x, y, [](const auto& c) { return near(c, kPageColour); })) << describe();
+}
+
+TEST_F(MediaPluginsE2eTest, APhotoPickedFromTheLibraryIsStoredAndSavedBack) {
+  tap(kPickBand);
+  const Rect first = MediaScreenLayout::gridCell(kWindow, 0);
+  const WindowPicture::Rgb yellow{255, 255, 0};
+  ASSERT_TRUE(showsSoon(centreX(first), centreY(first), [&](const auto& c) {
+    return near(c, yellow);
+  })) << describe();
+  ASSERT_TRUE(window->click(centreX(first), centreY(first)));
+  const auto picked = waitForLine("picked ", 1);
+  ASSERT_TRUE(picked.has_value()) << describe();
+  const fs::path path = *picked;
+  EXPECT_EQ(path.parent_path(), home / "Documents" / "tmp" / "30003025");
+  EXPECT_EQ(path.stem().string().size(), 6u);
+  int width = 0;
+  int height = 0;
+  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
+  ASSERT_NE(format, nullptr) << path;
+  EXPECT_STREQ(gdk_pixbuf_format_get_name(format), "jpeg");
+  EXPECT_EQ(width, 200);
+  EXPECT_EQ(height, 300);
+
+  // Saved back into the library beside the original, under its own name.
+  EXPECT_EQ(waitForLine("saved ", 1), "0") << describe();
+  EXPECT_TRUE(fs::exists(library / (path.stem().string() + ".jpg")));
+  EXPECT_TRUE(fs::exists(library / "holiday.png"));
+  EXPECT_TRUE(pageLines("error").empty()) << describe();
 }
 
 }  // namespace
