@@ -132,6 +132,8 @@ void GtkImageViewer::build() {
   if (layout_ == Layout::Grid) {
     GtkWidget* grid = gtk_flow_box_new();
     gtk_widget_set_name(grid, "viewer-grid");
+    // Rows from the top, however few there are.
+    gtk_widget_set_valign(grid, GTK_ALIGN_START);
     gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(grid), TRUE);
     gtk_flow_box_set_min_children_per_line(GTK_FLOW_BOX(grid), MediaScreenLayout::kGridColumns);
     gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(grid), MediaScreenLayout::kGridColumns);
