@@ -61,7 +61,7 @@ class PluginHost {
   virtual std::uint64_t httpTextLimit() const = 0;
   // The XMPP service domain chat addresses belong to; empty when unset.
   virtual std::string jabberDomain() const { return {}; }
-  // The camera, microphone and sound output of this run.
+  // The camera, microphone, sound output and photo folder of this run.
   virtual platform::MediaSettings mediaSettings() const { return {}; }
 
  protected:

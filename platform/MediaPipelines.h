@@ -48,6 +48,9 @@ class MediaPipeline {
   virtual void push(std::vector<std::uint8_t> bytes) = 0;
   // No more bytes follow into "in": the pipeline drains and then ends.
   virtual void endOfInput() = 0;
+  // Sends the end of the stream from every source: the pipeline finishes
+  // what it writes (a muxer closes its file) and then ends.
+  virtual void finish() {}
 };
 
 class MediaPipelines {

@@ -17,6 +17,7 @@
 #include "platform/MainLoop.h"
 #include "platform/MediaPipelines.h"
 #include "platform/MediaScreensUi.h"
+#include "platform/MediaScreens.h"
 #include "platform/MotionSensors.h"
 #include "platform/NativeView.h"
 #include "platform/NativeWindow.h"
@@ -116,6 +117,13 @@ class Platform {
   virtual AudioFilePlayers* audioFiles() { return nullptr; }
   virtual RecorderScreenUi* recorderScreen() { return nullptr; }
   virtual ScannerScreenUi* scannerScreen() { return nullptr; }
+  // The camera, picture viewer, photo library and movie player screens,
+  // and the reading and writing of still pictures.
+  virtual CameraScreenUi* cameraScreen() { return nullptr; }
+  virtual ImageViewerUi* imageViewer() { return nullptr; }
+  virtual PhotoPickerUi* photoPicker() { return nullptr; }
+  virtual VideoPlayerUi* videoPlayer() { return nullptr; }
+  virtual StillImages* stillImages() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -3,6 +3,7 @@
 #include "bridge/PluginRegistry.h"
 #include "plugins/audio/EUExAudio.h"
 #include "plugins/call/EUExCall.h"
+#include "plugins/camera/EUExCamera.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/contact/EUExContact.h"
 #include "plugins/control/EUExConsole.h"
@@ -14,6 +15,7 @@
 #include "plugins/downloader/EUExDownloaderMgr.h"
 #include "plugins/email/EUExEmail.h"
 #include "plugins/filemgr/EUExFileMgr.h"
+#include "plugins/image/EUExImagvAzazuzo.h"
 #include "plugins/jabber/EUExJabber.h"
 #include "plugins/location/EUExLocation.h"
 #include "plugins/location/EUExSensor.h"
@@ -22,6 +24,7 @@
 #include "plugins/sms/EUExSMS.h"
 #include "plugins/socket/EUExSocketMgr.h"
 #include "plugins/uploader/EUExUploaderMgr.h"
+#include "plugins/video/EUExVideo.h"
 #include "plugins/widget/EUExWidget.h"
 #include "plugins/window/EUExWindow.h"
 #include "plugins/xmlhttp/EUExXmlHttpMgr.h"
@@ -56,6 +59,9 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExConsole>("EUExConsole");
   registry.registerClass<EUExAudio>("EUExAudio");
   registry.registerClass<EUExScanner>("EUExScanner");
+  registry.registerClass<EUExCamera>("EUExCamera");
+  registry.registerClass<EUExImagvAzazuzo>("EUExImagvAzazuzo");
+  registry.registerClass<EUExVideo>("EUExVideo");
 }
 
 }  // namespace corvane

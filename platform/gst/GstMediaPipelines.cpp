@@ -121,6 +121,8 @@ class Pipeline final : public MediaPipeline {
     gst_app_src_push_buffer(GST_APP_SRC(in_), buffer);
   }
 
+  void finish() override { gst_element_send_event(pipeline_, gst_event_new_eos()); }
+
   void endOfInput() override {
     if (in_ != nullptr) {
       gst_app_src_end_of_stream(GST_APP_SRC(in_));

@@ -10,6 +10,7 @@
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkStyle.h"
 #include "platform/gtk/PickerLayout.h"
+#include "platform/gtk/ScreenOverPages.h"
 
 namespace corvane::platform::gtk {
 namespace {
@@ -28,46 +29,6 @@ constexpr const char* kStyle = R"CSS(
 .corvane-contacts-name { font-size: 16px; color: #000000; }
 .corvane-contacts-detail { font-size: 13px; color: #666666; }
 )CSS";
-
-// Runs `action` from the main loop unless its owner is gone by then: the
-// owner answers by closing, which must not happen under the tapped
-// widget's feet.
-void post(std::weak_ptr<int> alive, std::function<void()> action) {
-  struct Pending {
-    std::weak_ptr<int> alive;
-    std::function<void()> action;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<Pending*>(data);
-        if (!job->alive.expired() && job->action) {
-          job->action();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      new Pending{std::move(alive), std::move(action)},
-      [](gpointer data) { delete static_cast<Pending*>(data); });
-}
-
-void putOnTop(GtkNativeWindow& window, GtkWidget* widget, double x, double y) {
-  GtkWidget* container = window.container();
-  if (GtkWidget* parent = gtk_widget_get_parent(widget); parent != nullptr) {
-    gtk_fixed_remove(GTK_FIXED(parent), widget);
-  }
-  gtk_fixed_put(GTK_FIXED(container), widget, x, y);
-  // Modal: above every view placed so far.
-  gtk_widget_insert_before(widget, container, nullptr);
-}
-
-void takeAway(GtkWidget* widget) {
-  if (widget == nullptr) {
-    return;
-  }
-  if (GtkWidget* parent = gtk_widget_get_parent(widget); parent && GTK_IS_FIXED(parent)) {
-    gtk_fixed_remove(GTK_FIXED(parent), widget);
-  }
-}
 
 GtkWidget* headerButton(const char* text, const char* name, double width, double height) {
   GtkWidget* button = gtk_button_new_with_label(text);
@@ -92,7 +53,7 @@ struct GtkDatePicker::Signals {
     auto onCancel = std::move(self->onCancel_);
     self->close();
     if (onCancel) {
-      post(self->alive_, std::move(onCancel));
+      postUnlessGone(self->alive_, std::move(onCancel));
     }
   }
   static void doneClicked(GtkButton*, gpointer data) {
@@ -101,13 +62,13 @@ struct GtkDatePicker::Signals {
     auto onDone = std::move(self->onDone_);
     self->close();
     if (onDone) {
-      post(self->alive_, [onDone = std::move(onDone), value] { onDone(value); });
+      postUnlessGone(self->alive_, [onDone = std::move(onDone), value] { onDone(value); });
     }
   }
 };
 
 GtkDatePicker::~GtkDatePicker() {
-  takeAway(sheet_.get());
+  takeOffPages(sheet_.get());
 }
 
 DateTimeValue GtkDatePicker::current() const {
@@ -132,7 +93,7 @@ void GtkDatePicker::show(PickerMode mode, const DateTimeValue& initial,
                          std::function<void()> onCancel) {
   installStyleOnce(kStyle);
   if (auto replaced = std::move(onCancel_); replaced && sheet_) {
-    post(alive_, std::move(replaced));
+    postUnlessGone(alive_, std::move(replaced));
   }
   close();
   onDone_ = std::move(onDone);
@@ -207,12 +168,12 @@ void GtkDatePicker::build(PickerMode mode, const DateTimeValue& initial) {
   gtk_fixed_put(GTK_FIXED(sheet), holder, 0, DateSheetLayout::kHeaderHeight);
 
   sheet_ = GObjectPtr<GtkWidget>::sink(sheet);
-  putOnTop(window_, sheet, 0, layout.sheet.y);
+  putOverPages(window_, sheet, 0, layout.sheet.y);
 }
 
 void GtkDatePicker::takeDown() {
   if (sheet_) {
-    takeAway(sheet_.get());
+    takeOffPages(sheet_.get());
     sheet_.reset();
   }
   calendar_ = hour_ = minute_ = nullptr;
@@ -232,7 +193,7 @@ struct GtkContactPicker::Signals {
     auto onCancel = std::move(self->onCancel_);
     self->close();
     if (onCancel) {
-      post(self->alive_, std::move(onCancel));
+      postUnlessGone(self->alive_, std::move(onCancel));
     }
   }
   static void rowActivated(GtkListBox*, GtkListBoxRow* row, gpointer data) {
@@ -244,8 +205,8 @@ struct GtkContactPicker::Signals {
     auto onPick = std::move(self->onPick_);
     self->close();
     if (onPick) {
-      post(self->alive_,
-           [onPick = std::move(onPick), index] { onPick(static_cast<size_t>(index)); });
+      postUnlessGone(self->alive_,
+                     [onPick = std::move(onPick), index] { onPick(static_cast<size_t>(index)); });
     }
   }
   static void searchChanged(GtkSearchEntry*, gpointer data) {
@@ -269,14 +230,14 @@ struct GtkContactPicker::Signals {
 };
 
 GtkContactPicker::~GtkContactPicker() {
-  takeAway(page_.get());
+  takeOffPages(page_.get());
 }
 
 void GtkContactPicker::show(const std::vector<Row>& rows, std::function<void(size_t)> onPick,
                             std::function<void()> onCancel) {
   installStyleOnce(kStyle);
   if (auto replaced = std::move(onCancel_); replaced && page_) {
-    post(alive_, std::move(replaced));
+    postUnlessGone(alive_, std::move(replaced));
   }
   close();
   rows_ = rows;
@@ -354,7 +315,7 @@ void GtkContactPicker::build(const std::string& search) {
   gtk_box_append(GTK_BOX(page), scroller);
 
   page_ = GObjectPtr<GtkWidget>::sink(page);
-  putOnTop(window_, page, 0, 0);
+  putOverPages(window_, page, 0, 0);
 }
 
 void GtkContactPicker::close() {
@@ -372,7 +333,7 @@ void GtkContactPicker::takeDown() {
     if (search_ != nullptr) {
       g_signal_handlers_disconnect_by_data(search_, this);
     }
-    takeAway(page_.get());
+    takeOffPages(page_.get());
     page_.reset();
   }
   search_ = list_ = nullptr;

@@ -151,6 +151,10 @@ void GtkPlatform::screenResized(int width, int height) {
   // The engine's own sheets follow the window's new shape.
   datePicker_.relayout();
   contactPicker_.relayout();
+  cameraScreen_.relayout();
+  imageViewer_.relayout();
+  photoPicker_.relayout();
+  videoPlayer_.relayout();
 }
 
 GtkPlatform::~GtkPlatform() {

@@ -18,15 +18,20 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
+#include "platform/gtk/GtkCameraScreen.h"
 #include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkCookieJar.h"
 #include "platform/gtk/GtkFileExplorer.h"
+#include "platform/gtk/GtkImageViewer.h"
 #include "platform/gtk/GtkMainLoop.h"
 #include "platform/gtk/GtkMediaScreens.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkPhotoPicker.h"
 #include "platform/gtk/GtkPickers.h"
 #include "platform/gtk/GtkReachability.h"
+#include "platform/gtk/GtkVideoPlayer.h"
 #include "platform/gtk/GtkViewFactory.h"
+#include "platform/gtk/PixbufStillImages.h"
 #include "platform/gtk/UnansweredEvaluations.h"
 
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
@@ -101,6 +106,11 @@ class GtkPlatform final : public Platform {
   AudioFilePlayers* audioFiles() override { return &audioFiles_; }
   RecorderScreenUi* recorderScreen() override { return &recorderScreen_; }
   ScannerScreenUi* scannerScreen() override { return &scannerScreen_; }
+  CameraScreenUi* cameraScreen() override { return &cameraScreen_; }
+  ImageViewerUi* imageViewer() override { return &imageViewer_; }
+  PhotoPickerUi* photoPicker() override { return &photoPicker_; }
+  VideoPlayerUi* videoPlayer() override { return &videoPlayer_; }
+  StillImages* stillImages() override { return &stillImages_; }
   // The reverse geocoder (it needs the engine's HTTP client, which lives
   // above the platform); none until set, and getAddress finds nothing.
   void setGeocoder(std::unique_ptr<Geocoder> geocoder) { geocoder_ = std::move(geocoder); }
@@ -168,6 +178,11 @@ class GtkPlatform final : public Platform {
   gst::GstAudioFilePlayers audioFiles_;
   GtkRecorderScreen recorderScreen_{window_};
   GtkScannerScreen scannerScreen_{window_};
+  GtkCameraScreen cameraScreen_{window_};
+  GtkImageViewer imageViewer_{window_};
+  GtkPhotoPicker photoPicker_{window_};
+  GtkVideoPlayer videoPlayer_{window_};
+  PixbufStillImages stillImages_;
 };
 
 }  // namespace corvane::platform::gtk

@@ -19,6 +19,7 @@ class Pipeline final : public MediaPipeline {
     running_->fed.insert(running_->fed.end(), bytes.begin(), bytes.end());
   }
   void endOfInput() override { running_->inputEnded = true; }
+  void finish() override { running_->finished = true; }
 
  private:
   std::shared_ptr<TestMediaPipelines::Running> running_;

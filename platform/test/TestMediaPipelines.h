@@ -19,6 +19,7 @@ class TestMediaPipelines final : public MediaPipelines {
     MediaEvents events;
     std::vector<std::uint8_t> fed;
     bool inputEnded = false;
+    bool finished = false;  // finish() was called
     bool stopped = false;
   };
 

@@ -15,6 +15,7 @@
 #include "platform/test/TestMainLoop.h"
 #include "platform/test/TestMediaPipelines.h"
 #include "platform/test/TestMediaScreens.h"
+#include "platform/test/TestPictureScreens.h"
 #include "platform/test/TestServices.h"
 #include "platform/test/TestSounds.h"
 #include "platform/test/TestViewTree.h"
@@ -82,6 +83,11 @@ class TestPlatform final : public Platform {
   AudioFilePlayers* audioFiles() override { return &audioFileBox; }
   RecorderScreenUi* recorderScreen() override { return &recorderScreenBox; }
   ScannerScreenUi* scannerScreen() override { return &scannerScreenBox; }
+  CameraScreenUi* cameraScreen() override { return &cameraBox; }
+  ImageViewerUi* imageViewer() override { return &imageViewerBox; }
+  PhotoPickerUi* photoPicker() override { return &photoPickerBox; }
+  VideoPlayerUi* videoPlayer() override { return &videoPlayerBox; }
+  StillImages* stillImages() override { return &stillImagesBox; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
   // the window's bounds and the orientation follow, and the engine hears of
@@ -140,6 +146,11 @@ class TestPlatform final : public Platform {
   TestAudioFiles audioFileBox;
   TestRecorderScreen recorderScreenBox;
   TestScannerScreen scannerScreenBox;
+  TestCameraScreen cameraBox;
+  TestImageViewer imageViewerBox;
+  TestPhotoPicker photoPickerBox;
+  TestVideoPlayer videoPlayerBox;
+  TestStillImages stillImagesBox;
 
  private:
   std::vector<TestWebView*> created_;
