@@ -7,6 +7,7 @@
 
 #include "platform/AddressBook.h"
 #include "platform/AlertUi.h"
+#include "platform/AppCenterUi.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Clipboard.h"
 #include "platform/CookieJar.h"
@@ -109,6 +110,8 @@ class Platform {
   virtual Geocoder* geocoder() { return nullptr; }
   virtual MotionSensors* motionSensors() { return nullptr; }
   virtual SystemLog* systemJournal() { return nullptr; }
+  // The app center's screen.
+  virtual AppCenterUi* appCenterUi() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -1,6 +1,7 @@
 #include "plugins/BuiltinPlugins.h"
 
 #include "bridge/PluginRegistry.h"
+#include "plugins/appcenter/EUExAppCenter.h"
 #include "plugins/call/EUExCall.h"
 #include "plugins/clipboard/EUExClipboard.h"
 #include "plugins/contact/EUExContact.h"
@@ -52,6 +53,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExControl>("EUExControl");
   registry.registerClass<EUExLog>("EUExLog");
   registry.registerClass<EUExConsole>("EUExConsole");
+  registry.registerClass<EUExAppCenter>("EUExAppCenter");
 }
 
 }  // namespace corvane

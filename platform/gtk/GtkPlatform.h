@@ -14,6 +14,7 @@
 #include "platform/VCardAddressBook.h"
 #include "platform/gio/GioSockets.h"
 #include "platform/gst/GstMediaPipelines.h"
+#include "platform/gtk/GtkAppCenter.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
@@ -96,6 +97,7 @@ class GtkPlatform final : public Platform {
   Geocoder* geocoder() override { return geocoder_.get(); }
   MotionSensors* motionSensors() override { return &sensors_; }
   SystemLog* systemJournal() override { return &systemLog_; }
+  AppCenterUi* appCenterUi() override { return &appCenter_; }
   // The reverse geocoder (it needs the engine's HTTP client, which lives
   // above the platform); none until set, and getAddress finds nothing.
   void setGeocoder(std::unique_ptr<Geocoder> geocoder) { geocoder_ = std::move(geocoder); }
@@ -156,6 +158,7 @@ class GtkPlatform final : public Platform {
   VCardAddressBook addressBook_;
   GtkContactPicker contactPicker_{window_};
   GtkDatePicker datePicker_{window_};
+  GtkAppCenter appCenter_{window_};
   GpsdLocation location_;
   IioSensors sensors_;
   JournalSystemLog systemLog_;

@@ -7,6 +7,7 @@
 
 #include "platform/AlertQueue.h"
 #include "platform/Platform.h"
+#include "platform/test/TestAppCenterUi.h"
 #include "platform/test/TestAlerts.h"
 #include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
@@ -78,6 +79,7 @@ class TestPlatform final : public Platform {
   Geocoder* geocoder() override { return hasGeocoder ? &geocoderService : nullptr; }
   MotionSensors* motionSensors() override { return sensorService; }
   SystemLog* systemJournal() override { return &systemLogLines; }
+  AppCenterUi* appCenterUi() override { return &appCenterScreen; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
   // the window's bounds and the orientation follow, and the engine hears of
@@ -133,6 +135,7 @@ class TestPlatform final : public Platform {
   // Tests of the sensors put sensors (a fake IIO folder) here.
   MotionSensors* sensorService = nullptr;
   TestSystemLog systemLogLines;
+  TestAppCenterUi appCenterScreen;
 
  private:
   std::vector<TestWebView*> created_;
