@@ -67,6 +67,7 @@ CorvaneDelegate::~CorvaneDelegate() {
     meBrwCtrler_->mAppCenter = nullptr;
     meBrwCtrler_->openAppCenter = nullptr;
     meBrwCtrler_->hideStartWidgetLoading = nullptr;
+    meBrwCtrler_->onMainWidgetInFront = nullptr;
   }
   appCenter_.reset();
   // The pages go before the objects they borrow from.
@@ -208,6 +209,7 @@ void CorvaneDelegate::startAppCenter() {
   meBrwCtrler_->hideStartWidgetLoading = [this](int code, const std::string& appId) {
     appCenter_->hideLoading(code, appId);
   };
+  meBrwCtrler_->onMainWidgetInFront = [this] { appCenter_->mainWidgetInFront(); };
 }
 
 void CorvaneDelegate::appCenterClosed() {

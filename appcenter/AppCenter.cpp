@@ -144,20 +144,7 @@ void AppCenter::open() {
     userHasLogin_ = false;
   }
   if (platform::AppCenterUi* ui = screen()) {
-    std::weak_ptr<int> alive = alive_;
-    auto guarded = [alive](auto action) {
-      return [alive, action](auto&&... args) {
-        if (!alive.expired())
-          action(args...);
-      };
-    };
-    platform::AppCenterUi::Events events;
-    events.back = guarded([this] { appCenterCloseBtnClick(); });
-    events.settings = guarded([this] { appCenterSetting(); });
-    events.refresh = guarded([this] { notifyAppCenterReloadData(); });
-    events.tap = guarded([this](const std::string& appId) { appItemClick(appId); });
-    events.longPress = guarded([this](const std::string& appId) { askToRemove(appId); });
-    ui->show(std::move(events));
+    ui->show(screenEvents());
     ui->setNotice("");
   }
   showTag_ = true;
@@ -168,12 +155,40 @@ void AppCenter::open() {
     drawMine();
 }
 
+platform::AppCenterUi::Events AppCenter::screenEvents() {
+  std::weak_ptr<int> alive = alive_;
+  auto guarded = [alive](auto action) {
+    return [alive, action](auto&&... args) {
+      if (!alive.expired())
+        action(args...);
+    };
+  };
+  platform::AppCenterUi::Events events;
+  events.back = guarded([this] { appCenterCloseBtnClick(); });
+  events.settings = guarded([this] { appCenterSetting(); });
+  events.refresh = guarded([this] { notifyAppCenterReloadData(); });
+  events.tap = guarded([this](const std::string& appId) { appItemClick(appId); });
+  events.longPress = guarded([this](const std::string& appId) { askToRemove(appId); });
+  return events;
+}
+
+void AppCenter::mainWidgetInFront() {
+  if (!showTag_ || !widgetInFront_)
+    return;
+  widgetInFront_ = false;
+  if (platform::AppCenterUi* ui = screen())
+    ui->show(screenEvents());
+  drawRecommended();
+  drawMine();
+}
+
 void AppCenter::appCenterCloseBtnClick() {
   if (!prepared_)
     return;
   if (platform::AppCenterUi* ui = screen())
     ui->hide();
   showTag_ = false;
+  widgetInFront_ = false;
   if (hooks_.closed)
     hooks_.closed();
 }
@@ -441,6 +456,11 @@ void AppCenter::hideLoading(int type, const std::string& appId) {
   if (platform::AppCenterUi* ui = screen())
     ui->setWait("");
   if (type == 0) {
+    // The started widget is in front now; the screen comes back with the
+    // main widget.
+    widgetInFront_ = true;
+    if (platform::AppCenterUi* ui = screen())
+      ui->hide();
     if (appId != kMoreAppsAppId && appId != kLoginAppId && reports_)
       reports_->reportStart(sender(), appId);
   } else if (type == 1) {

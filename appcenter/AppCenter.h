@@ -65,6 +65,9 @@ class AppCenter {
   // A widget start the app center asked for ended: 0 loaded, 1 no such
   // widget, 2 failed to load.
   void hideLoading(int type, const std::string& appId);
+  // The main widget is in front again after a widget the app center
+  // started has finished: the screen shows again.
+  void mainWidgetInFront();
 
   // From zodAppCenter.
   void userLoginSuccess(const std::string& json);
@@ -92,6 +95,7 @@ class AppCenter {
 
  private:
   void initForDisplay();
+  platform::AppCenterUi::Events screenEvents();
   platform::AppCenterUi* screen() const;
   bool isConnected() const;
   void alert(const std::string& title, const std::string& message);
@@ -139,6 +143,7 @@ class AppCenter {
   bool needDownload_ = false;
   bool actionShowed_ = false;
   bool refreshing_ = false;
+  bool widgetInFront_ = false;
   std::string portalID_;
   std::filesystem::path mainWgtPath_;
   std::string currentSessionKey_;

@@ -138,6 +138,8 @@ class VAzazuzoController {
   // The app center (borrowed; its owner outlives the pages); null without
   // an app-center server.
   AppCenter* mAppCenter = nullptr;
+  // The main widget came back to the front after another widget finished.
+  std::function<void()> onMainWidgetInFront;
   // Turning the (emulated) device to portrait; unset, only the rotation lock
   // is kept.
   std::function<void(int orientation)> forceDeviceOrientation;

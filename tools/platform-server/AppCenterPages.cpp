@@ -16,7 +16,7 @@ input,button{font-size:18px;width:100%;margin:8px 0;padding:8px;box-sizing:borde
 </head><body>
 <h2>登录</h2>
 <form id="login">
-<input id="uid" name="uid" placeholder="用户名" autocomplete="off">
+<input id="uid" name="uid" placeholder="用户名" autocomplete="off" autofocus>
 <button id="submit" type="submit">登录</button>
 </form>
 <script>
