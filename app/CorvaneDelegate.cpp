@@ -8,6 +8,7 @@
 #include "appcenter/AppCenter.h"
 #include "base/BUtility.h"
 #include "base/DebugLog.h"
+#include "bridge/BridgeAccess.h"
 #include "bridge/PluginParser.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoMainFrame.h"
@@ -105,6 +106,9 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   mwWgtMgr_->setDeviceProfile(&platform_.deviceProfile());
   mwWgtMgr_->setEngineVersion(bundleInfo_.engineVersion());
   mwWgtMgr_->setAppCenterBaseUrl(bundleInfo_.appCenterUrl());
+  if (!bundleInfo_.appCenterUrl().empty()) {
+    mwWgtMgr_->setAppCenterOrigin(originOfUrl(bundleInfo_.appCenterUrl()));
+  }
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
   mwWgtMgr_->setArchiveLimits(services_.archiveLimits);
   readQuorelJS();

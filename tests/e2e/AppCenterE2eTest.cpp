@@ -100,10 +100,12 @@ class AppCenterE2eTest : public ::testing::Test {
   }
 
   bool startServer() {
+    const fs::path output = folder / ("server-" + std::to_string(++serverRuns));
+    fs::create_directories(output);
     server = std::make_unique<BackgroundProgram>(
         std::vector<std::string>{CORVANE_PLATFORM_SERVER, "--port", std::to_string(port), "--apps",
                                  apps.string(), "--data", data.string()},
-        std::vector<std::pair<std::string, std::string>>{}, folder / "server");
+        std::vector<std::pair<std::string, std::string>>{}, output);
     if (!server->started() || !server->waitForOutput("platform server listening on ", 10s))
       return false;
     const std::string out = server->output();
@@ -114,13 +116,15 @@ class AppCenterE2eTest : public ::testing::Test {
   }
 
   bool startEngine() {
+    const fs::path output = folder / ("engine-" + std::to_string(++runs));
+    fs::create_directories(output);
     engine = std::make_unique<BackgroundProgram>(
         std::vector<std::string>{CORVANE_ENGINE_BINARY, "run", (folder / "main").string(), "--home",
                                  home.string(), "--quit-after", "300", "--platform-server",
                                  baseUrl},
         std::vector<std::pair<std::string, std::string>>{{"CORVANE_BUNDLE", CORVANE_ENGINE_BUNDLE},
                                                          {"CORVANE_DEV_MODE", "NO"}},
-        folder / ("engine-" + std::to_string(++runs)));
+        output);
     if (!engine->started() || !engine->waitForOutput(kReady, kStartLimit))
       return false;
     window = RealInput::findWindow("AppCenter e2e", kReactionLimit);
@@ -187,6 +191,7 @@ class AppCenterE2eTest : public ::testing::Test {
   fs::path installed = home / "Documents" / "widgets" / kOffered;
   int port = 0;
   int runs = 0;
+  int serverRuns = 0;
   std::string baseUrl;
   std::unique_ptr<BackgroundProgram> server;
   std::unique_ptr<BackgroundProgram> engine;
