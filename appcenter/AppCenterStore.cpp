@@ -197,12 +197,12 @@ bool AppCenterStore::recordInstall(const std::string& userId, const AppItem& ite
   return done(write.get());
 }
 
-bool AppCenterStore::keepInstallReport(const std::string& userId, const std::string& appId,
-                                       const std::string& time) {
+bool AppCenterStore::markRow(const std::string& userId, const std::string& appId,
+                             const std::string& time, const char* assignments) {
   if (!isDecimalAppId(appId))
     return false;
-  auto write = prepare("UPDATE " + userAppsTable(userId) +
-                       " SET installreporttag = 1, installtime = ? WHERE appid = ?");
+  auto write =
+      prepare("UPDATE " + userAppsTable(userId) + " SET " + assignments + " WHERE appid = ?2");
   if (!write)
     return false;
   bindText(write.get(), 1, time);
@@ -210,18 +210,14 @@ bool AppCenterStore::keepInstallReport(const std::string& userId, const std::str
   return done(write.get());
 }
 
+bool AppCenterStore::keepInstallReport(const std::string& userId, const std::string& appId,
+                                       const std::string& time) {
+  return markRow(userId, appId, time, "installreporttag = 1, installtime = ?1");
+}
+
 bool AppCenterStore::keepRemovalReport(const std::string& userId, const std::string& appId,
                                        const std::string& time) {
-  if (!isDecimalAppId(appId))
-    return false;
-  auto write = prepare("UPDATE " + userAppsTable(userId) +
-                       " SET uninstallrpttag = 1, uninstalltime = ?, installedtag = 0 "
-                       "WHERE appid = ?");
-  if (!write)
-    return false;
-  bindText(write.get(), 1, time);
-  sqlite3_bind_int64(write.get(), 2, std::stoll(appId));
-  return done(write.get());
+  return markRow(userId, appId, time, "uninstallrpttag = 1, uninstalltime = ?1, installedtag = 0");
 }
 
 bool AppCenterStore::deleteUserApp(const std::string& userId, const std::string& appId) {

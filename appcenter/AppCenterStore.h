@@ -57,6 +57,9 @@ class AppCenterStore {
  private:
   bool ensureUserTable(const std::string& userId);
   bool exec(const std::string& sql);
+  // Sets `assignments` (with the time as ?1) on the app's row.
+  bool markRow(const std::string& userId, const std::string& appId, const std::string& time,
+               const char* assignments);
   SqliteStatementPtr prepare(const std::string& sql);
   std::vector<KeptReport> keptReports(const std::string& userId, const char* tag,
                                       const char* timeColumn);

@@ -184,6 +184,26 @@ class AppCenterE2eTest : public ::testing::Test {
         kReactionLimit);
   }
 
+  // Taps the offered widget while nobody is logged in, logs in as `user`
+  // on the server's login page, and waits for the install that follows
+  // without another tap.
+  void tapToLogInAndInstall(const std::string& user) {
+    ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
+    ASSERT_TRUE(
+        eventually([&] { return requestCount("/oauth2/getLoginList.do") == 1; }, kReactionLimit))
+        << describe();
+    std::this_thread::sleep_for(1500ms);
+    keepPicture("login");
+    ASSERT_TRUE(window->click(160, kLoginFieldY));
+    ASSERT_TRUE(window->type(user));
+    ASSERT_TRUE(window->key("Return"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(installed / "index.html"); }, kReactionLimit))
+        << describe();
+    ASSERT_TRUE(eventually([&] { return requestCount("/myspace/installWidget.action") == 1; },
+                           kReactionLimit))
+        << describe();
+  }
+
   testing::TempDir folder;
   fs::path apps = folder / "apps";
   fs::path data = folder / "data";
@@ -214,23 +234,18 @@ TEST_F(AppCenterE2eTest, InstallsStartsAndRemovesAWidgetFromTheServer) {
       << describe();
   keepPicture("recommended");
 
-  // A tap while nobody is logged in opens the server's login page.
-  ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
-  ASSERT_TRUE(
-      eventually([&] { return requestCount("/oauth2/getLoginList.do") == 1; }, kReactionLimit))
+  // Pulling the screen down past the refresh distance asks for the list
+  // again; a short pull does not.
+  ASSERT_TRUE(window->drag(160, 150, {{160, 170}, {160, 190}}));
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(requestCount("/myspace/getAppList.action"), 1) << describe();
+  ASSERT_TRUE(window->drag(160, 150, {{160, 200}, {160, 250}, {160, 260}}));
+  EXPECT_TRUE(
+      eventually([&] { return requestCount("/myspace/getAppList.action") == 2; }, kReactionLimit))
       << describe();
-  std::this_thread::sleep_for(1500ms);
-  keepPicture("login");
-  ASSERT_TRUE(window->click(160, kLoginFieldY));
-  ASSERT_TRUE(window->type("alice"));
-  ASSERT_TRUE(window->key("Return"));
 
-  // The download follows the login without another tap.
-  ASSERT_TRUE(eventually([&] { return fs::exists(installed / "index.html"); }, kReactionLimit))
-      << describe();
-  ASSERT_TRUE(eventually([&] { return requestCount("/myspace/installWidget.action") == 1; },
-                         kReactionLimit))
-      << describe();
+  // A tap while nobody is logged in opens the server's login page.
+  tapToLogInAndInstall("alice");
   std::this_thread::sleep_for(1500ms);
   keepPicture("installed");
 
@@ -267,19 +282,7 @@ TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
   ASSERT_TRUE(eventually([&] { return requestCount("/apps/40004004/icon") == 1; }, kReactionLimit))
       << describe();
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
-  ASSERT_TRUE(
-      eventually([&] { return requestCount("/oauth2/getLoginList.do") == 1; }, kReactionLimit))
-      << describe();
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(window->click(160, kLoginFieldY));
-  ASSERT_TRUE(window->type("bob"));
-  ASSERT_TRUE(window->key("Return"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(installed / "index.html"); }, kReactionLimit))
-      << describe();
-  ASSERT_TRUE(eventually([&] { return requestCount("/myspace/installWidget.action") == 1; },
-                         kReactionLimit))
-      << describe();
+  tapToLogInAndInstall("bob");
 
   // The server goes away; the removal report cannot be delivered.
   server.reset();

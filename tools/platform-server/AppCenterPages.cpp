@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppCatalog.h"
+#include "base/MarkupText.h"
 
 namespace corvane::platformserver {
 
@@ -31,32 +32,6 @@ document.getElementById('login').addEventListener('submit', function (e) {
 </body></html>
 )HTML";
 
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string moreAppsPage(const std::string& appsDir, const std::string& baseUrl) {
   std::string rows;
   for (const CatalogApp& app : scanApps(appsDir)) {
@@ -69,8 +44,8 @@ std::string moreAppsPage(const std::string& appsDir, const std::string& baseUrl)
         {"downloadUrl", baseUrl + "/apps/" + app.appId + ".zip"},
         {"iconLoc",
          app.iconEntry.empty() ? std::string() : baseUrl + "/apps/" + app.appId + "/icon"}};
-    rows += "<li><span>" + htmlEscape(app.name) + "</span> <button data-app=\"" +
-            htmlEscape(item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
+    rows += "<li><span>" + markupText(app.name) + "</span> <button data-app=\"" +
+            markupText(item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
             "\">下载</button></li>\n";
   }
   return R"HTML(<!DOCTYPE html>
