@@ -7,8 +7,8 @@
 
 #include "platform/AlertQueue.h"
 #include "platform/Platform.h"
-#include "platform/test/TestAppCenterUi.h"
 #include "platform/test/TestAlerts.h"
+#include "platform/test/TestAppCenterUi.h"
 #include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestCookieJar.h"
