@@ -5,12 +5,17 @@
 
 #include "app/PaymentUrlHandler.h"
 #include "app/PlatformRegistration.h"
+#include "appcenter/AppCenter.h"
 #include "base/BUtility.h"
 #include "base/DebugLog.h"
+#include "bridge/BridgeAccess.h"
 #include "bridge/PluginParser.h"
 #include "browser/VAzazuzoController.h"
 #include "browser/VAzazuzoMainFrame.h"
+#include "browser/VAzazuzoToolBar.h"
 #include "browser/VAzazuzoView.h"
+#include "browser/VAzazuzoWidgetContainer.h"
+#include "browser/VAzazuzoWindow.h"
 #include "browser/VAzazuzoWindowContainer.h"
 #include "net/HttpClient.h"
 #include "platform/Platform.h"
@@ -59,6 +64,13 @@ CorvaneDelegate::CorvaneDelegate(platform::Platform& platform, EngineFolders fol
 CorvaneDelegate::~CorvaneDelegate() {
   // Requests in flight end before the objects their replies reach.
   registration_.reset();
+  if (meBrwCtrler_) {
+    meBrwCtrler_->mAppCenter = nullptr;
+    meBrwCtrler_->openAppCenter = nullptr;
+    meBrwCtrler_->hideStartWidgetLoading = nullptr;
+    meBrwCtrler_->onMainWidgetInFront = nullptr;
+  }
+  appCenter_.reset();
   // The pages go before the objects they borrow from.
   meBrwCtrler_.reset();
   mwWgtMgr_.reset();
@@ -94,10 +106,14 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   mwWgtMgr_->setDeviceProfile(&platform_.deviceProfile());
   mwWgtMgr_->setEngineVersion(bundleInfo_.engineVersion());
   mwWgtMgr_->setAppCenterBaseUrl(bundleInfo_.appCenterUrl());
+  if (!bundleInfo_.appCenterUrl().empty()) {
+    mwWgtMgr_->setAppCenterOrigin(originOfUrl(bundleInfo_.appCenterUrl()));
+  }
   meBrwCtrler_->setMwWgtMgr(mwWgtMgr_.get());
   mwWgtMgr_->setArchiveLimits(services_.archiveLimits);
   readQuorelJS();
   startRegistration();
+  startAppCenter();
   platform_.window().present();
   meBrwCtrler_->loadView();
   // After loadView: the main widget's row exists when the reply arrives.
@@ -153,6 +169,66 @@ void CorvaneDelegate::startRegistration() {
                                                          std::move(settings), std::move(hooks));
   services_.wgtRegist = [this](const WWidget& widget) { registration_->wgtRegist(widget); };
   services_.wgtReport = [this](const WWidget& widget) { registration_->wgtReport(widget); };
+}
+
+void CorvaneDelegate::startAppCenter() {
+  const std::string baseUrl = bundleInfo_.appCenterUrl();
+  if (baseUrl.empty()) {
+    return;
+  }
+  AppCenterSetup setup{
+      .baseUrl = baseUrl,
+      .documents = folders_.home / "Documents",
+      .privateDir = folders_.home / "Library",
+      .limits = services_.archiveLimits,
+  };
+  auto rootView = [this]() -> VAzazuzoView* {
+    VAzazuzoWidgetContainer* widgets = meBrwCtrler_ ? meBrwCtrler_->brwWidgetContainer() : nullptr;
+    VAzazuzoWindowContainer* root = widgets ? widgets->meRootBrwWndContainer : nullptr;
+    return root && root->meRootBrwWnd ? root->meRootBrwWnd->meBrwView.get() : nullptr;
+  };
+  AppCenterHooks hooks{
+      .mainWidget = [this] { return mwWgtMgr_ ? mwWgtMgr_->mainWidget() : nullptr; },
+      .evaluateInRootView =
+          [rootView](const std::string& script) {
+            if (VAzazuzoView* view = rootView())
+              view->evaluateScript(script);
+          },
+      .closed = [this] { appCenterClosed(); },
+      .forgetWidget =
+          [this](const std::string& appId) {
+            if (mwWgtMgr_)
+              mwWgtMgr_->removeWgtByAppId(appId);
+          },
+      .log = [](const std::string& line) { BUtility::writeLog(line); },
+      .nowMs = nullptr,
+  };
+  appCenter_ = std::make_unique<AppCenter>(platform_, net::engineHttpClient(), std::move(setup),
+                                           std::move(hooks));
+  meBrwCtrler_->mAppCenter = appCenter_.get();
+  meBrwCtrler_->openAppCenter = [this](VAzazuzoView&) {
+    if (!appCenter_->hasShowTag())
+      appCenter_->open();
+  };
+  meBrwCtrler_->hideStartWidgetLoading = [this](int code, const std::string& appId) {
+    appCenter_->hideLoading(code, appId);
+  };
+  meBrwCtrler_->onMainWidgetInFront = [this] { appCenter_->mainWidgetInFront(); };
+}
+
+void CorvaneDelegate::appCenterClosed() {
+  if (!meBrwCtrler_) {
+    return;
+  }
+  meBrwCtrler_->unlockRotation();
+  const WidgetPtr main = mwWgtMgr_ ? mwWgtMgr_->mainWidget() : nullptr;
+  if (VAzazuzoMainFrame* frame = meBrwCtrler_->meBrwMainFrm();
+      frame && frame->meBrwToolBar && main && main->getMySpaceStatus()) {
+    frame->meBrwToolBar->setHidden(false);
+  }
+  if (VAzazuzoView* front = meBrwCtrler_->frontView()) {
+    front->evaluateScript("if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}");
+  }
 }
 
 void CorvaneDelegate::readQuorelJS() {

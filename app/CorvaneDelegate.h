@@ -19,6 +19,7 @@ class Platform;
 class PaymentUrlHandler;
 class PluginParser;
 class PlatformRegistration;
+class AppCenter;
 class VAzazuzoController;
 class VAzazuzoView;
 class WWidgetMgr;
@@ -82,6 +83,9 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   void emptyTemporaryFolder();
   // The exchanges with the registration server, when one is set.
   void startRegistration();
+  // The app center, when the build names an app-center server.
+  void startAppCenter();
+  void appCenterClosed();
 
   platform::Platform& platform_;
   EngineFolders folders_;
@@ -96,6 +100,7 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   std::unique_ptr<WWidgetMgr> mwWgtMgr_;
   std::unique_ptr<VAzazuzoController> meBrwCtrler_;
   std::unique_ptr<PlatformRegistration> registration_;
+  std::unique_ptr<AppCenter> appCenter_;
   PaymentUrlHandler* payment_ = nullptr;
   std::function<bool(const std::string& url)> paymentReturn_;
 };

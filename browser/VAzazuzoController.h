@@ -18,6 +18,7 @@ namespace platform {
 class NativeWindow;
 }
 struct BrowserServices;
+class AppCenter;
 class VAzazuzo;
 class BridgeView;
 class VAzazuzoMainFrame;
@@ -134,6 +135,11 @@ class VAzazuzoController {
   std::function<void(int code, const std::string& appId)> hideStartWidgetLoading;
   // The app center: open it over the root window's main view.
   std::function<void(VAzazuzoView& rootMainView)> openAppCenter;
+  // The app center (borrowed; its owner outlives the pages); null without
+  // an app-center server.
+  AppCenter* mAppCenter = nullptr;
+  // The main widget came back to the front after another widget finished.
+  std::function<void()> onMainWidgetInFront;
   // Turning the (emulated) device to portrait; unset, only the rotation lock
   // is kept.
   std::function<void(int orientation)> forceDeviceOrientation;

@@ -8,6 +8,7 @@
 #include "platform/AddressBook.h"
 #include "platform/AlertUi.h"
 #include "platform/AudioFilePlayer.h"
+#include "platform/AppCenterUi.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Clipboard.h"
 #include "platform/CookieJar.h"
@@ -124,6 +125,8 @@ class Platform {
   virtual PhotoPickerUi* photoPicker() { return nullptr; }
   virtual VideoPlayerUi* videoPlayer() { return nullptr; }
   virtual StillImages* stillImages() { return nullptr; }
+  // The app center's screen.
+  virtual AppCenterUi* appCenterUi() { return nullptr; }
 };
 
 }  // namespace corvane::platform

@@ -2,6 +2,7 @@
 
 #include "bridge/PluginRegistry.h"
 #include "plugins/audio/EUExAudio.h"
+#include "plugins/appcenter/EUExAppCenter.h"
 #include "plugins/call/EUExCall.h"
 #include "plugins/camera/EUExCamera.h"
 #include "plugins/clipboard/EUExClipboard.h"
@@ -62,6 +63,7 @@ void registerBuiltinPlugins(PluginRegistry& registry) {
   registry.registerClass<EUExCamera>("EUExCamera");
   registry.registerClass<EUExImagvAzazuzo>("EUExImagvAzazuzo");
   registry.registerClass<EUExVideo>("EUExVideo");
+  registry.registerClass<EUExAppCenter>("EUExAppCenter");
 }
 
 }  // namespace corvane

@@ -219,6 +219,11 @@ void WWidgetMgr::initLoginAndMoreWidget() {
     page->indexUrl = std::move(indexUrl);
     page->widgetPath = joined(mainDataFolder(documents, mainAppId), appId);
     page->wgtType = kWgtTypeAppCenter;
+    // These two pages are the app-center server's own: its origin may use
+    // their bridge, as no other widget's.
+    if (!appCenterOrigin_.empty()) {
+      page->accessOrigins.push_back(WidgetAccess{appCenterOrigin_, false});
+    }
     wgtDict_[appId] = std::move(page);
   };
   makePage(kLoginAppId, appCenterBaseUrl_ + "/oauth2/getLoginList.do");

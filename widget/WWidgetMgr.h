@@ -42,6 +42,10 @@ class WWidgetMgr {
   // The app-center server's base address (scheme and host) that the two
   // app-center pages start from.
   void setAppCenterBaseUrl(std::string baseUrl) { appCenterBaseUrl_ = std::move(baseUrl); }
+  // The origin of the app-center server ("http://host:port" as the bridge
+  // compares them): the login and more-apps pages may use the bridge from
+  // there, and no other widget may.
+  void setAppCenterOrigin(std::string origin) { appCenterOrigin_ = std::move(origin); }
   // The engine version from the information file; an empty text means none.
   void setEngineVersion(std::string version);
   std::optional<std::string> CorvaneVersion() const { return engineVersion_; }
@@ -118,6 +122,7 @@ class WWidgetMgr {
   void loadAllWidget() const;
 
   std::string appCenterBaseUrl_;
+  std::string appCenterOrigin_;
   std::optional<std::string> engineVersion_;
   ExtractLimits archiveLimits_;
 

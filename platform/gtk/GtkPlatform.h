@@ -19,6 +19,7 @@
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
 #include "platform/gtk/GtkCameraScreen.h"
+#include "platform/gtk/GtkAppCenter.h"
 #include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkCookieJar.h"
 #include "platform/gtk/GtkFileExplorer.h"
@@ -111,6 +112,7 @@ class GtkPlatform final : public Platform {
   PhotoPickerUi* photoPicker() override { return &photoPicker_; }
   VideoPlayerUi* videoPlayer() override { return &videoPlayer_; }
   StillImages* stillImages() override { return &stillImages_; }
+  AppCenterUi* appCenterUi() override { return &appCenter_; }
   // The reverse geocoder (it needs the engine's HTTP client, which lives
   // above the platform); none until set, and getAddress finds nothing.
   void setGeocoder(std::unique_ptr<Geocoder> geocoder) { geocoder_ = std::move(geocoder); }
@@ -171,6 +173,7 @@ class GtkPlatform final : public Platform {
   VCardAddressBook addressBook_;
   GtkContactPicker contactPicker_{window_};
   GtkDatePicker datePicker_{window_};
+  GtkAppCenter appCenter_{window_};
   GpsdLocation location_;
   IioSensors sensors_;
   JournalSystemLog systemLog_;

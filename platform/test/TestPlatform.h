@@ -8,6 +8,7 @@
 #include "platform/AlertQueue.h"
 #include "platform/Platform.h"
 #include "platform/test/TestAlerts.h"
+#include "platform/test/TestAppCenterUi.h"
 #include "platform/test/TestBackgroundWork.h"
 #include "platform/test/TestClipboard.h"
 #include "platform/test/TestCookieJar.h"
@@ -88,6 +89,7 @@ class TestPlatform final : public Platform {
   PhotoPickerUi* photoPicker() override { return &photoPickerBox; }
   VideoPlayerUi* videoPlayer() override { return &videoPlayerBox; }
   StillImages* stillImages() override { return &stillImagesBox; }
+  AppCenterUi* appCenterUi() override { return &appCenterScreen; }
 
   // Plays the user resizing the window to `width` × `height`: the profile,
   // the window's bounds and the orientation follow, and the engine hears of
@@ -151,6 +153,7 @@ class TestPlatform final : public Platform {
   TestPhotoPicker photoPickerBox;
   TestVideoPlayer videoPlayerBox;
   TestStillImages stillImagesBox;
+  TestAppCenterUi appCenterScreen;
 
  private:
   std::vector<TestWebView*> created_;

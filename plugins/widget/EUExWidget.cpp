@@ -262,6 +262,9 @@ void EUExWidget::finishWidget(const std::vector<std::string>& args) {
         opener != nullptr && opener->mwWgt && opener->mwWgt->wgtType == kWgtTypeMain;
     bar->setHidden(!(mainInFront && openerIsMain && !BUtility::isDevMode()));
   }
+  if (now == widgets->meRootBrwWndContainer && ctrler->onMainWidgetInFront) {
+    ctrler->onMainWidgetInFront();
+  }
   VAzazuzoView* front = frontMainView(now);
   if (front == nullptr) {
     return;

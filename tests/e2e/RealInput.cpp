@@ -112,6 +112,12 @@ bool RealInput::click(int x, int y) const {
       {"mousemove", "--window", windowId_, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool RealInput::hold(int x, int y, std::chrono::milliseconds duration) const {
+  return xdotool({"mousemove", "--window", windowId_, std::to_string(x), std::to_string(y),
+                  "mousedown", "1", "sleep", std::to_string(duration.count() / 1000.0), "mouseup",
+                  "1"});
+}
+
 bool RealInput::wheel(int x, int y, Wheel direction, int notches) const {
   // X servers send the wheel as buttons 4 (up) and 5 (down).
   return xdotool({"mousemove", "--window", windowId_, std::to_string(x), std::to_string(y), "click",

@@ -22,6 +22,9 @@ class RealInput {
 
   // A press and release at (x, y).
   bool click(int x, int y) const;
+  // Presses the first button at (x, y), holds it for `duration` without
+  // moving, and lets go.
+  bool hold(int x, int y, std::chrono::milliseconds duration) const;
   // Presses at `from`, moves through `via` in order (pausing between the
   // steps so that each arrives as its own motion), releases at the last point.
   bool drag(int fromX, int fromY, const std::vector<std::pair<int, int>>& via) const;

@@ -198,21 +198,24 @@ std::vector<CatalogApp> scanApps(const std::string& appsDir) {
   return apps;
 }
 
+nlohmann::json appJson(const CatalogApp& app, const std::string& baseUrl) {
+  return {{"appId", app.appId},
+          {"id", app.appId},
+          {"name", app.name},
+          {"size", std::to_string(app.size)},
+          {"createMethod", "0"},
+          {"downloadUrl", baseUrl + "/apps/" + app.appId + ".zip"},
+          {"iconLoc",
+           app.iconEntry.empty() ? std::string() : baseUrl + "/apps/" + app.appId + "/icon"}};
+}
+
 std::optional<Reply> answerCatalog(const std::string& appsDir, const std::string& baseUrl,
                                    const std::string& path) {
   if (path == "/myspace/getAppList.action") {
     nlohmann::json list = nlohmann::json::array();
     if (!appsDir.empty()) {
       for (const CatalogApp& app : scanApps(appsDir)) {
-        list.push_back(
-            {{"appId", app.appId},
-             {"id", app.appId},
-             {"name", app.name},
-             {"size", std::to_string(app.size)},
-             {"createMethod", "0"},
-             {"downloadUrl", baseUrl + "/apps/" + app.appId + ".zip"},
-             {"iconLoc",
-              app.iconEntry.empty() ? std::string() : baseUrl + "/apps/" + app.appId + "/icon"}});
+        list.push_back(appJson(app, baseUrl));
       }
     }
     return Reply{200, "application/json",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ struct CatalogApp {
 // config.xml (whose appId must be the same). Archives that do not have
 // that form are left out with a line on the error output.
 std::vector<CatalogApp> scanApps(const std::string& appsDir);
+
+// One app as the lists and the more-apps page give it.
+nlohmann::json appJson(const CatalogApp& app, const std::string& baseUrl);
 
 // The list replies, the archives (ranges are left to the HTTP server) and
 // the icons. `baseUrl` is the server's own address, for the download and

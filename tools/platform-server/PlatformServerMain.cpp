@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AppCatalog.h"
+#include "AppCenterPages.h"
 #include "PlatformReplies.h"
 #include "ReportReplies.h"
 #include "RequestRecord.h"
@@ -113,6 +114,10 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
 
   std::optional<ps::Reply> special =
       ps::answerReport(seen.method, seen.path, seen.query, seen.body);
+  if (!special) {
+    special = ps::answerAppCenterPage(server->appsDir, server->baseUrl, seen.path, seen.query,
+                                      &newPlatformId);
+  }
   if (!special) {
     special = ps::answerCatalog(server->appsDir, server->baseUrl, seen.path);
   }
