@@ -34,10 +34,9 @@ if missing:
 PY
 
 # Registered plugins are marked as built, the others as without a plugin.
-for object in zodFileMgr zodWindow; do
+for object in zodFileMgr zodWindow zodAppCenter zodAudio zodCamera; do
   grep -q "^| \[\`$object\`\](#${object,,}) | .* | yes |$" "$work/api.md" || fail "$object is not marked as built"
 done
-grep -q '^| \[`zodAppCenter`\](#zodappcenter) | .* | no plugin yet |$' "$work/api.md" || fail "zodAppCenter is not marked as without a plugin"
 cp -R "$src/plugins" "$work/plugins"
 sed 's/registerClass<EUExFileMgr>("EUExFileMgr");//' "$src/plugins/BuiltinPlugins.cpp" >"$work/plugins/Builtin.cpp"
 python3 "$generator" "$src/resources/plugin.xml" "$work/plugins/Builtin.cpp" "$src/docs/reference" "$work/fewer.md"
