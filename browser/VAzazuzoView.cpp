@@ -234,6 +234,12 @@ bool VAzazuzoView::mayEvaluateIn(const VAzazuzoView& target) {
   return false;
 }
 
+void VAzazuzoView::warmUp() {
+  // initWithFrame gives the view its page events back when it is taken.
+  removeDelegate();
+  webView_->loadUrl("about:blank");
+}
+
 void VAzazuzoView::loadZODScript() {
   if (services_.quorelJs == nullptr || services_.quorelJs->empty()) {
     return;

@@ -77,6 +77,10 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   std::string curUrl() const;
   std::optional<WidgetPlace> widgetPlace() const override;
   void loadZODScript();
+  // Sets up a new idle view's page in the web process (an empty page, no
+  // events), so that its first real load starts as fast as a recycled
+  // view's.
+  void warmUp();
 
   // Page lifecycle, driven by the web view's load events.
   void notifyPageStart();

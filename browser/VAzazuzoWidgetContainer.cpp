@@ -35,11 +35,34 @@ VAzazuzoWidgetContainer::~VAzazuzoWidgetContainer() {
 
 std::unique_ptr<VAzazuzoView> VAzazuzoWidgetContainer::popReuseBrwView() {
   if (mReUseBrwViewArray.empty()) {
+    prepareSpareView();
     return nullptr;
   }
   std::unique_ptr<VAzazuzoView> view = std::move(mReUseBrwViewArray.front());
   mReUseBrwViewArray.pop_front();
+  prepareSpareView();
   return view;
+}
+
+void VAzazuzoWidgetContainer::prepareSpareView() {
+  if (sparePending_ || destroying_ || meBrwCtrler == nullptr || !mReUseBrwViewArray.empty()) {
+    return;
+  }
+  sparePending_ = true;
+  host().mainLoop().post([self = std::weak_ptr<VAzazuzoWidgetContainer*>(self_)] {
+    auto container = self.lock();
+    if (!container) {
+      return;
+    }
+    VAzazuzoWidgetContainer& widgets = **container;
+    widgets.sparePending_ = false;
+    if (widgets.destroying_ || !widgets.mReUseBrwViewArray.empty()) {
+      return;
+    }
+    auto view = std::make_unique<VAzazuzoView>(widgets.meBrwCtrler->services(), kViewMain);
+    view->warmUp();
+    widgets.mReUseBrwViewArray.push_back(std::move(view));
+  });
 }
 
 void VAzazuzoWidgetContainer::pushReuseBrwView(std::unique_ptr<VAzazuzoView> view) {
@@ -118,6 +141,7 @@ bool VAzazuzoWidgetContainer::holdsWindowContainer(const VAzazuzoWindowContainer
 }
 
 void VAzazuzoWidgetContainer::notifyLoadPageFinishOfBrwView(VAzazuzoView& view) {
+  prepareSpareView();
   VAzazuzoWindow* window = view.meBrwWnd;
   VAzazuzoWindowContainer* top = aboveWindowContainer();
   VAzazuzoWindowContainer* container = window != nullptr ? window->windowContainer() : nullptr;

@@ -30,6 +30,10 @@ class VAzazuzoWidgetContainer : public BViewNode {
   // Recycles a view that leaves service; a full pool lets it go.
   void pushReuseBrwView(std::unique_ptr<VAzazuzoView> view);
   size_t reusePoolSize() const { return mReUseBrwViewArray.size(); }
+  // Keeps one idle view ready in the pool, made on the next turn of the main
+  // loop when the pool is empty: a window opened then need not wait for a
+  // web view to be made and its page set up in the web process.
+  void prepareSpareView();
 
   // The front window container (the active widget), or null.
   VAzazuzoWindowContainer* aboveWindowContainer() const;
@@ -64,6 +68,7 @@ class VAzazuzoWidgetContainer : public BViewNode {
       std::make_shared<VAzazuzoWidgetContainer*>(this);
   // While this container goes, views that leave service are not pooled.
   bool destroying_ = false;
+  bool sparePending_ = false;
 };
 
 }  // namespace corvane

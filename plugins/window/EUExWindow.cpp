@@ -154,6 +154,10 @@ void EUExWindow::open(const std::vector<std::string>& args) {
   const bool hidden = (flags & kOpenHidden) != 0;
 
   VAzazuzoWindow* window = name.empty() ? nullptr : container->brwWndForKey(name);
+  // Only a window that already shows a page may be shown again without
+  // loading it: a new window's view may come from the reuse pool, blanked
+  // but still at the address of the page it last served.
+  const bool existing = window != nullptr;
   if (window != nullptr) {
     if (window == &callingWnd || (window->mFlag & kWndFlagOpening) != 0) {
       return;
@@ -207,7 +211,7 @@ void EUExWindow::open(const std::vector<std::string>& args) {
     return;
   }
   const std::string address = window_chain::resolve(*caller, content);
-  if ((flags & kOpenReload) == 0 && main.curUrl() == address) {
+  if (existing && (flags & kOpenReload) == 0 && main.curUrl() == address) {
     showAtOnce(ctrler, *container, *window, *caller);
     return;
   }

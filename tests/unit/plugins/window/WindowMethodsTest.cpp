@@ -97,6 +97,48 @@ TEST_F(WindowMethodsTest, ReopeningAWindowMovesItInFrontOfTheCaller) {
   EXPECT_EQ(web(*a.meBrwView).requestedUrls().size(), 2u);
 }
 
+// A closed window's view goes to the reuse pool blank but still at its last
+// address; a new window that takes it loads its page, even the same one.
+TEST_F(WindowMethodsTest, ANewWindowLoadsItsPageInAPooledViewAtTheSameAddress) {
+  VAzazuzoWindow& a = openAndLoad(rootView(), "a");
+  VAzazuzoView* pooled = a.meBrwView.get();
+  call(*a.meBrwView, "close", {"0", ""});
+  platform.loop.advance(std::chrono::seconds(1));
+  ASSERT_EQ(rootContainer().brwWndForKey("a"), nullptr);
+  // The pool hands out its oldest view first: a spare made beforehand.
+  VAzazuzoWindow& b = openAndLoad(rootView(), "b");
+
+  call(*b.meBrwView, "open", {"c", "0", "a.html"});
+  VAzazuzoWindow* c = rootContainer().brwWndForKey("c");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->meBrwView.get(), pooled);
+  EXPECT_EQ(web(*c->meBrwView).requestedUrls().back(), "file:///app/a.html");
+  EXPECT_EQ(web(*c->meBrwView).requestedUrls().size(), 2u);
+  EXPECT_NE(rootContainer().aboveWindow(), c);
+  EXPECT_TRUE(ctrler->meBrw().hasFlag(kBrwFlagOpeningWindow));
+}
+
+// A window opened while the pool is empty takes a new view; the pool then
+// gets a spare, set up with an empty page, for the next one.
+TEST_F(WindowMethodsTest, TheReusePoolKeepsASpareViewReady) {
+  while (widgets().popReuseBrwView()) {
+  }
+  platform.loop.advance(std::chrono::milliseconds(1));
+  ASSERT_EQ(widgets().reusePoolSize(), 1u);
+  std::unique_ptr<VAzazuzoView> spare = widgets().popReuseBrwView();
+  EXPECT_EQ(web(*spare).requestedUrls(), std::vector<std::string>{"about:blank"});
+  EXPECT_EQ(widgets().reusePoolSize(), 0u);
+  VAzazuzoWindow& a = openAndLoad(rootView(), "a");
+  EXPECT_NE(a.meBrwView.get(), spare.get());
+  EXPECT_EQ(widgets().reusePoolSize(), 1u);
+  // A second empty page is not loaded into the spare once it serves.
+  call(*a.meBrwView, "open", {"b", "0", "b.html"});
+  VAzazuzoWindow* b = rootContainer().brwWndForKey("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(web(*b->meBrwView).requestedUrls(),
+            (std::vector<std::string>{"about:blank", "file:///app/b.html"}));
+}
+
 TEST_F(WindowMethodsTest, ClosingRunsTheReverseTransitionAndTellsTheNewFront) {
   call(rootView(), "close");
   EXPECT_EQ(rootContainer().aboveWindow(), &rootWindow());
