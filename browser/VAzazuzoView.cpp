@@ -234,9 +234,11 @@ bool VAzazuzoView::mayEvaluateIn(const VAzazuzoView& target) {
   return false;
 }
 
-void VAzazuzoView::warmUp() {
+void VAzazuzoView::warmUp(std::function<void()> ready) {
   // initWithFrame gives the view its page events back when it is taken.
   removeDelegate();
+  webView_->onLoadFinished = ready;
+  webView_->onLoadFailed = [ready](const std::string&, const std::string&) { ready(); };
   webView_->loadUrl("about:blank");
 }
 

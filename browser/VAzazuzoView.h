@@ -78,9 +78,9 @@ class VAzazuzoView : public BViewNode, public BridgeView {
   std::optional<WidgetPlace> widgetPlace() const override;
   void loadZODScript();
   // Sets up a new idle view's page in the web process (an empty page, no
-  // events), so that its first real load starts as fast as a recycled
-  // view's.
-  void warmUp();
+  // page events), so that its first real load starts as fast as a recycled
+  // view's; `ready` runs when that page has loaded or failed.
+  void warmUp(std::function<void()> ready);
 
   // Page lifecycle, driven by the web view's load events.
   void notifyPageStart();

@@ -31,37 +31,42 @@ VAzazuzoWidgetContainer::~VAzazuzoWidgetContainer() {
   meRootBrwWndContainer = nullptr;
   mBrwWndContainerDict.clear();
   mReUseBrwViewArray.clear();
+  spare_.reset();
+  warming_.reset();
 }
 
 std::unique_ptr<VAzazuzoView> VAzazuzoWidgetContainer::popReuseBrwView() {
-  if (mReUseBrwViewArray.empty()) {
-    prepareSpareView();
-    return nullptr;
+  std::unique_ptr<VAzazuzoView> view;
+  if (!mReUseBrwViewArray.empty()) {
+    view = std::move(mReUseBrwViewArray.front());
+    mReUseBrwViewArray.pop_front();
+  } else {
+    view = std::move(spare_);
   }
-  std::unique_ptr<VAzazuzoView> view = std::move(mReUseBrwViewArray.front());
-  mReUseBrwViewArray.pop_front();
   prepareSpareView();
   return view;
 }
 
 void VAzazuzoWidgetContainer::prepareSpareView() {
-  if (sparePending_ || destroying_ || meBrwCtrler == nullptr || !mReUseBrwViewArray.empty()) {
+  if (spare_ || warming_ || spareTimer_.active() || destroying_ || meBrwCtrler == nullptr ||
+      !mReUseBrwViewArray.empty()) {
     return;
   }
-  sparePending_ = true;
-  host().mainLoop().post([self = std::weak_ptr<VAzazuzoWidgetContainer*>(self_)] {
-    auto container = self.lock();
-    if (!container) {
+  // A moment later, so that making it does not hold up the page that has
+  // just loaded or the window that has just taken a view.
+  spareTimer_ = host().mainLoop().addTimer(kSpareViewDelay, platform::TimerRepeat::Once, [this] {
+    spareTimer_ = {};
+    if (spare_ || destroying_) {
       return;
     }
-    VAzazuzoWidgetContainer& widgets = **container;
-    widgets.sparePending_ = false;
-    if (widgets.destroying_ || !widgets.mReUseBrwViewArray.empty()) {
-      return;
-    }
-    auto view = std::make_unique<VAzazuzoView>(widgets.meBrwCtrler->services(), kViewMain);
-    view->warmUp();
-    widgets.mReUseBrwViewArray.push_back(std::move(view));
+    // It is handed out once its empty page is there: a view taken while
+    // that page still loads would report the empty page as its new one.
+    warming_ = std::make_unique<VAzazuzoView>(meBrwCtrler->services(), kViewMain);
+    warming_->warmUp([this] {
+      if (warming_ && !spare_) {
+        spare_ = std::move(warming_);
+      }
+    });
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "browser/BViewNode.h"
+#include "platform/MainLoop.h"
 #include "widget/WWidget.h"
 
 namespace corvane {
@@ -20,18 +22,19 @@ class VAzazuzoWindowContainer;
 class VAzazuzoWidgetContainer : public BViewNode {
  public:
   static constexpr size_t kReusePoolLimit = 10;
+  static constexpr std::chrono::milliseconds kSpareViewDelay{100};
 
   VAzazuzoWidgetContainer(BViewHost& host, const platform::Rect& frame, VAzazuzoController* ctrler,
                           WidgetPtr mainWgt);
   ~VAzazuzoWidgetContainer() override;
 
-  // The oldest idle view, or null; the caller takes it.
+  // The oldest idle view, else the spare, or null; the caller takes it.
   std::unique_ptr<VAzazuzoView> popReuseBrwView();
   // Recycles a view that leaves service; a full pool lets it go.
   void pushReuseBrwView(std::unique_ptr<VAzazuzoView> view);
   size_t reusePoolSize() const { return mReUseBrwViewArray.size(); }
-  // Keeps one idle view ready in the pool, made on the next turn of the main
-  // loop when the pool is empty: a window opened then need not wait for a
+  // Keeps one new idle view ready beside the pool, made shortly after the
+  // pool empties: a window opened then need not wait for a
   // web view to be made and its page set up in the web process.
   void prepareSpareView();
 
@@ -68,7 +71,11 @@ class VAzazuzoWidgetContainer : public BViewNode {
       std::make_shared<VAzazuzoWidgetContainer*>(this);
   // While this container goes, views that leave service are not pooled.
   bool destroying_ = false;
-  bool sparePending_ = false;
+  platform::TimerHandle spareTimer_;
+  // The spare view, handed out when the pool is empty, and the next spare
+  // while its empty page loads.
+  std::unique_ptr<VAzazuzoView> spare_;
+  std::unique_ptr<VAzazuzoView> warming_;
 };
 
 }  // namespace corvane

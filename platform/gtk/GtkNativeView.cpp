@@ -138,6 +138,7 @@ void GtkNativeView::detach(GtkNativeView& child) {
   if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
     gtk_fixed_remove(GTK_FIXED(holder), widget);
   }
+  child.placedIn_ = nullptr;
 }
 
 void GtkNativeView::restack(GtkNativeView& child) {
@@ -177,10 +178,17 @@ void GtkNativeView::applyGeometry() {
   gtk_widget_set_visible(box_.get(), !hidden_);
   gtk_widget_set_opacity(box_.get(), opacity_);
   GtkWidget* holder = gtk_widget_get_parent(box_.get());
-  if (holder && GTK_IS_FIXED(holder)) {
+  // A new child transform makes the whole window measure and lay out all its
+  // views again, web views included; views are often placed again exactly
+  // where they stand.
+  if (holder && GTK_IS_FIXED(holder) &&
+      (placedIn_ != holder || placedFrame_ != frame_ || placedTransform_ != transform_)) {
     GskTransform* transform = placement(frame_, transform_);
     gtk_fixed_set_child_transform(GTK_FIXED(holder), box_.get(), transform);
     gsk_transform_unref(transform);
+    placedIn_ = holder;
+    placedFrame_ = frame_;
+    placedTransform_ = transform_;
   }
 }
 

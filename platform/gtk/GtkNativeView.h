@@ -74,6 +74,10 @@ class GtkNativeView : public NativeView {
   Transform3D transform_;
   double opacity_ = 1;
   bool hidden_ = false;
+  // Where the box was last placed in its holder, to skip placing it again.
+  GtkWidget* placedIn_ = nullptr;
+  Rect placedFrame_;
+  Transform3D placedTransform_;
 };
 
 }  // namespace corvane::platform::gtk

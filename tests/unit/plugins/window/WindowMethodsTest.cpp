@@ -105,10 +105,8 @@ TEST_F(WindowMethodsTest, ANewWindowLoadsItsPageInAPooledViewAtTheSameAddress) {
   call(*a.meBrwView, "close", {"0", ""});
   platform.loop.advance(std::chrono::seconds(1));
   ASSERT_EQ(rootContainer().brwWndForKey("a"), nullptr);
-  // The pool hands out its oldest view first: a spare made beforehand.
-  VAzazuzoWindow& b = openAndLoad(rootView(), "b");
 
-  call(*b.meBrwView, "open", {"c", "0", "a.html"});
+  call(rootView(), "open", {"c", "0", "a.html"});
   VAzazuzoWindow* c = rootContainer().brwWndForKey("c");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->meBrwView.get(), pooled);
@@ -118,25 +116,30 @@ TEST_F(WindowMethodsTest, ANewWindowLoadsItsPageInAPooledViewAtTheSameAddress) {
   EXPECT_TRUE(ctrler->meBrw().hasFlag(kBrwFlagOpeningWindow));
 }
 
-// A window opened while the pool is empty takes a new view; the pool then
-// gets a spare, set up with an empty page, for the next one.
+// Beside the pool, the engine keeps a spare view once its empty page has
+// loaded; a window opened while the pool is empty takes it.
 TEST_F(WindowMethodsTest, TheReusePoolKeepsASpareViewReady) {
   while (widgets().popReuseBrwView()) {
   }
-  platform.loop.advance(std::chrono::milliseconds(1));
-  ASSERT_EQ(widgets().reusePoolSize(), 1u);
-  std::unique_ptr<VAzazuzoView> spare = widgets().popReuseBrwView();
-  EXPECT_EQ(web(*spare).requestedUrls(), std::vector<std::string>{"about:blank"});
+  platform.loop.advance(VAzazuzoWidgetContainer::kSpareViewDelay);
+  platform::test::TestWebView& spareWeb = *platform.createdViews().back();
+  EXPECT_EQ(spareWeb.requestedUrls(), std::vector<std::string>{"about:blank"});
+  spareWeb.playPageLoad("about:blank");
   EXPECT_EQ(widgets().reusePoolSize(), 0u);
-  VAzazuzoWindow& a = openAndLoad(rootView(), "a");
-  EXPECT_NE(a.meBrwView.get(), spare.get());
-  EXPECT_EQ(widgets().reusePoolSize(), 1u);
-  // A second empty page is not loaded into the spare once it serves.
-  call(*a.meBrwView, "open", {"b", "0", "b.html"});
+
+  // The spare serves the next window, which loads its own page; a new
+  // spare follows.
+  call(rootView(), "open", {"b", "0", "b.html"});
   VAzazuzoWindow* b = rootContainer().brwWndForKey("b");
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(web(*b->meBrwView).requestedUrls(),
+  EXPECT_EQ(&web(*b->meBrwView), &spareWeb);
+  EXPECT_EQ(spareWeb.requestedUrls(),
             (std::vector<std::string>{"about:blank", "file:///app/b.html"}));
+  EXPECT_NE(rootContainer().aboveWindow(), b);
+  platform.loop.advance(VAzazuzoWidgetContainer::kSpareViewDelay);
+  EXPECT_NE(platform.createdViews().back(), &spareWeb);
+  EXPECT_EQ(platform.createdViews().back()->requestedUrls(),
+            std::vector<std::string>{"about:blank"});
 }
 
 TEST_F(WindowMethodsTest, ClosingRunsTheReverseTransitionAndTellsTheNewFront) {
