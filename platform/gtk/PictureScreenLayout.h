@@ -61,8 +61,8 @@ struct TrackPlayerLayout {
   static Rect time(const Rect& window) { return {0, 160, window.width, 20}; }
   static Rect control(const Rect& window, Control which) {
     const double all = 3 * kControlWidth + 2 * kControlGap;
-    return {(window.width - all) / 2 + which * (kControlWidth + kControlGap), 220, kControlWidth,
-            kControlHeight};
+    return {(window.width - all) / 2 + static_cast<int>(which) * (kControlWidth + kControlGap), 220,
+            kControlWidth, kControlHeight};
   }
   static Rect row(const Rect& window, size_t index) {
     return {0, MediaScreenLayout::kBarHeight + MediaScreenLayout::kListRowHeight * index,

@@ -176,7 +176,7 @@ class MediaPluginsE2eTest : public ::testing::Test {
   // Clicks the band and waits until the page took the click.
   void press(Band band) {
     const int clicks = said("click " + std::to_string(band));
-    ASSERT_TRUE(window->click(160, band * 60 + 30));
+    ASSERT_TRUE(window->click(pageX, band * 60 + 30));
     ASSERT_TRUE(pageSays("click " + std::to_string(band), clicks + 1)) << describe();
   }
   // The same, then waits until what it opened is drawn.
@@ -193,6 +193,8 @@ class MediaPluginsE2eTest : public ::testing::Test {
   fs::path audioFolder() const { return home / "Documents" / "apps" / "30003007" / "audio"; }
 
   Rect windowSize = kWindow;
+  // Where the page's bands are clicked across.
+  int pageX = 160;
   testing::TempDir folder;
   fs::path widget = folder / "widget";
   fs::path home = folder / "home";
@@ -362,6 +364,9 @@ class ScannerE2eTest : public MediaPluginsE2eTest {
 
 TEST_F(ScannerE2eTest, AWideWindowScansInAPortraitScreen) {
   windowSize = {0, 0, 720, 480};
+  // A widget for portrait only: the page stands 320 wide in the middle of
+  // the wide window.
+  pageX = 360;
   // A code the scanner does not read keeps it up for the picture.
   const fs::path itf = folder / "itf.png";
   ASSERT_TRUE(
