@@ -481,33 +481,39 @@ void EUExAudio::playFromSoundPool(const std::vector<std::string>& args) {
   }
   std::weak_ptr<int> alive = alive_;
   auto holder = std::make_shared<platform::AudioFilePlayer*>(nullptr);
+  // A sound that ended, or turned out not to play, is let go from the main
+  // loop, not from inside the player's report.
+  auto letGo = [this, alive, id, holder] {
+    meBrwView()->platform().mainLoop().post([this, alive, id, holder] {
+      if (alive.expired()) {
+        return;
+      }
+      auto [first, last] = playingSounds_.equal_range(id);
+      for (auto it = first; it != last; ++it) {
+        if (it->second.get() == *holder) {
+          playingSounds_.erase(it);
+          return;
+        }
+      }
+    });
+  };
   std::string why;
-  auto sample = files->open(
-      sound->second, media().audioSink,
-      [this, alive, id, holder] {
-        // Let go from the main loop, not from inside the player's report.
-        meBrwView()->platform().mainLoop().post([this, alive, id, holder] {
-          if (alive.expired()) {
-            return;
-          }
-          auto [first, last] = playingSounds_.equal_range(id);
-          for (auto it = first; it != last; ++it) {
-            if (it->second.get() == *holder) {
-              playingSounds_.erase(it);
-              return;
-            }
-          }
-        });
-      },
-      why);
+  auto sample = files->open(sound->second, media().audioSink, letGo, why);
   if (!sample) {
     BUtility::writeLog("zodAudio cannot play the sound " + sound->second + ": " + why);
     return;
   }
   *holder = sample.get();
-  if (sample->play()) {
-    playingSounds_.emplace(id, std::move(sample));
+  if (!sample->play()) {
+    return;
   }
+  sample->whenPrepared([letGo, file = sound->second](const std::string& failure) {
+    if (!failure.empty()) {
+      BUtility::writeLog("zodAudio cannot play the sound " + file + ": " + failure);
+      letGo();
+    }
+  });
+  playingSounds_.emplace(id, std::move(sample));
 }
 
 void EUExAudio::stopFromSoundPool(const std::vector<std::string>& args) {

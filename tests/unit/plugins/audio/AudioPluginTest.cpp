@@ -280,6 +280,16 @@ TEST_F(AudioPluginTest, SoundPoolIdsPlayUntilReleased) {
   EXPECT_TRUE(files().newest()->released) << "releasing the id ends its sound";
   call("playFromSoundPool", {id});
   EXPECT_EQ(files().players.size(), 2u) << "a released id plays nothing";
+
+  // A sound that turns out not to play once prepared is let go as well.
+  files().slow.insert(chime);
+  const std::string second = call("openSoundPool", {"wgt://chime.wav"}).at(0);
+  const std::string secondId = second.substr(prefix.size(), second.find(',') - prefix.size());
+  call("playFromSoundPool", {secondId});
+  ASSERT_FALSE(files().newest()->released);
+  files().settle(chime, "not a sound");
+  harness.platform.loop.runPending();
+  EXPECT_TRUE(files().newest()->released);
 }
 
 TEST_F(AudioPluginTest, PlayingAFileStillBeingPreparedAnswersOnceItIsKnownWhetherItPlays) {
