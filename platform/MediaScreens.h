@@ -73,6 +73,24 @@ class VideoPlayerUi {
   virtual void play(const std::vector<std::string>& addresses, size_t start,
                     const std::string& audioSink, std::function<void()> onEnd,
                     std::function<void(const std::string& why)> onError) = 0;
+
+  // One item of the list player: its address and the name the list shows.
+  struct Track {
+    std::string address;
+    std::string title;
+  };
+  // The list player for sound, on the same screen: "关闭" on the left of
+  // the bar, the playing item's name in its middle and "+" on its right,
+  // which opens the list of items (a tap plays that one and goes back to
+  // the player). Under the name: the time played, and "上一首", "播放" /
+  // "暂停" and "下一首". An item that played to its end stays at its end
+  // until the user plays it again or picks another. `onClose` is called
+  // after "关闭" took the screen away; `onError` when an item cannot be
+  // played (the screen stays up so that another can be picked). Nothing is
+  // called after close() or after the screen was replaced.
+  virtual void playTracks(const std::vector<Track>& tracks, size_t start,
+                          const std::string& audioSink, std::function<void()> onClose,
+                          std::function<void(const std::string& why)> onError) = 0;
   virtual void close() = 0;
 };
 

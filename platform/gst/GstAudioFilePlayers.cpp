@@ -2,15 +2,13 @@
 
 #include <gst/gst.h>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace corvane::platform::gst {
 
 namespace {
-
-// How long opening may wait for the file to be prepared. Local files take
-// milliseconds; an address on the network may take longer.
-constexpr GstClockTime kPrepareTimeout = 5 * GST_SECOND;
 
 std::string uriOf(const std::string& path) {
   if (path.find("://") != std::string::npos) {
@@ -23,20 +21,98 @@ std::string uriOf(const std::string& path) {
 }
 
 // The player's state that its bus watch reads; the watch is removed before
-// the player goes.
+// the player goes, and answers posted to the main loop hold it weakly.
 struct State {
+  GstElement* playbin = nullptr;  // borrowed from the player
   std::function<void()> onFinished;
   bool playing = false;
   bool ended = false;
+  bool prepared = false;
+  std::string failure;  // why preparing failed; empty while it goes or went well
+  // A rewind asked for while preparing: the position is only known after.
+  bool rewindWhenPrepared = false;
+  std::vector<std::function<void(const std::string&)>> waiting;
 };
+
+void seekToStart(GstElement* playbin) {
+  gst_element_seek_simple(playbin, GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                          0);
+}
+
+// Calls `then` from the main loop with the outcome, unless the state is gone.
+void postOutcome(const std::shared_ptr<State>& state,
+                 std::function<void(const std::string&)> then) {
+  struct Pending {
+    std::weak_ptr<State> state;
+    std::function<void(const std::string&)> then;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        if (auto alive = pending->state.lock()) {
+          const std::string why = alive->failure;
+          pending->then(why);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{state, std::move(then)},
+      [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+// Ends the preparation and tells whoever waits for it, in the order they
+// asked. The waiting answers are taken first: one of them may let the
+// player, and with it this state, go.
+void finishPreparing(const std::shared_ptr<State>& state, const std::string& why) {
+  if (state->prepared) {
+    return;
+  }
+  state->prepared = true;
+  state->failure = why;
+  if (!why.empty()) {
+    state->playing = false;
+    state->ended = true;
+    gst_element_set_state(state->playbin, GST_STATE_NULL);
+  } else if (state->rewindWhenPrepared) {
+    seekToStart(state->playbin);
+  }
+  state->rewindWhenPrepared = false;
+  auto waiting = std::move(state->waiting);
+  std::weak_ptr<State> alive = state;
+  for (auto& then : waiting) {
+    if (alive.expired()) {
+      return;
+    }
+    then(why);
+  }
+}
+
+std::string errorText(GstMessage* message) {
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  std::string why = error != nullptr && error->message != nullptr ? error->message : "";
+  g_clear_error(&error);
+  return why.empty() ? "it cannot be decoded" : why;
+}
+
+// After prerolling: ready when there is sound to play.
+std::string readiness(GstElement* playbin) {
+  gint audioStreams = 0;
+  g_object_get(playbin, "n-audio", &audioStreams, nullptr);
+  return audioStreams > 0 ? std::string() : std::string("it has no sound");
+}
 
 class Player final : public AudioFilePlayer {
  public:
   Player(GstElement* playbin, std::function<void()> onFinished)
-      : playbin_(playbin), state_(std::make_unique<State>()) {
+      : playbin_(playbin), state_(std::make_shared<State>()) {
+    state_->playbin = playbin_;
     state_->onFinished = std::move(onFinished);
     GstBus* bus = gst_element_get_bus(playbin_);
-    watch_ = gst_bus_add_watch(bus, onMessage, state_.get());
+    watch_ = gst_bus_add_watch_full(
+        bus, G_PRIORITY_DEFAULT, onMessage, new std::weak_ptr<State>(state_),
+        [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
     gst_object_unref(bus);
   }
   ~Player() override {
@@ -49,17 +125,49 @@ class Player final : public AudioFilePlayer {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
+  // Starts preparing; false with `why` when it cannot even start.
+  bool startPreparing(std::string& why) {
+    const GstStateChangeReturn change = gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_FAILURE) {
+      why = pendingError();
+      return false;
+    }
+    if (change != GST_STATE_CHANGE_ASYNC) {
+      // Prepared at once (a live source or nothing to preroll); the
+      // outcome still reaches the waiting from the main loop.
+      auto state = state_;
+      postOutcome(state, [state](const std::string&) {
+        finishPreparing(state, readiness(state->playbin));
+      });
+    }
+    return true;
+  }
+
+  bool prepared() const override { return state_->prepared; }
+  void whenPrepared(std::function<void(const std::string&)> then) override {
+    if (state_->prepared) {
+      postOutcome(state_, std::move(then));
+    } else {
+      state_->waiting.push_back(std::move(then));
+    }
+  }
   bool play() override {
+    if (!state_->failure.empty()) {
+      return false;
+    }
     if (state_->ended) {
       rewind();
       state_->ended = false;
     }
+    // While preparing, the pipeline goes on to playing once it prerolled.
     state_->playing =
         gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     return state_->playing;
   }
   void pause() override {
-    gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    if (state_->failure.empty()) {
+      gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    }
     state_->playing = false;
   }
   void stop() override {
@@ -67,9 +175,11 @@ class Player final : public AudioFilePlayer {
     rewind();
   }
   void rewind() override {
-    gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                            0);
+    if (!state_->prepared) {
+      state_->rewindWhenPrepared = true;
+    } else if (state_->failure.empty()) {
+      seekToStart(playbin_);
+    }
     state_->ended = false;
   }
   bool playing() const override { return state_->playing; }
@@ -88,52 +198,64 @@ class Player final : public AudioFilePlayer {
   }
 
  private:
+  // The first error on the bus, if the preparation left one.
+  std::string pendingError() {
+    std::string why;
+    GstBus* bus = gst_element_get_bus(playbin_);
+    while (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+      if (why.empty()) {
+        why = errorText(message);
+      }
+      gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    return why.empty() ? "it cannot be prepared" : why;
+  }
+
   static gboolean onMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* state = static_cast<State*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-      // A file that fails half-way did not play to its end: it only stops.
-      GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      g_message("audio playback failed: %s", error != nullptr ? error->message : "?");
-      g_clear_error(&error);
-      state->playing = false;
-      state->ended = true;
-    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-      if (state->playing) {
+    std::shared_ptr<State> state = static_cast<std::weak_ptr<State>*>(data)->lock();
+    if (!state) {
+      return G_SOURCE_CONTINUE;
+    }
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_ASYNC_DONE:
+        if (!state->prepared && GST_MESSAGE_SRC(message) == GST_OBJECT(state->playbin)) {
+          finishPreparing(state, readiness(state->playbin));
+        }
+        break;
+      case GST_MESSAGE_ERROR: {
+        const std::string why = errorText(message);
+        if (!state->prepared) {
+          finishPreparing(state, why);
+          break;
+        }
+        // A file that fails half-way did not play to its end: it only stops.
+        g_message("audio playback failed: %s", why.c_str());
         state->playing = false;
         state->ended = true;
-        // Copied: the owner may let the player go from its handler, and
-        // with it this state; the watch stays until the player's end.
-        auto onFinished = state->onFinished;
-        if (onFinished) {
-          onFinished();
-        }
+        break;
       }
+      case GST_MESSAGE_EOS:
+        if (state->playing) {
+          state->playing = false;
+          state->ended = true;
+          // Copied: the owner may let the player go from its handler.
+          auto onFinished = state->onFinished;
+          if (onFinished) {
+            onFinished();
+          }
+        }
+        break;
+      default:
+        break;
     }
     return G_SOURCE_CONTINUE;
   }
 
   GstElement* playbin_;
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;
   guint watch_ = 0;
 };
-
-// The first error on the bus, if the preparation left one.
-std::string busError(GstElement* element) {
-  std::string why;
-  GstBus* bus = gst_element_get_bus(element);
-  while (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-    if (why.empty()) {
-      GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      why = error != nullptr ? error->message : "";
-      g_clear_error(&error);
-    }
-    gst_message_unref(message);
-  }
-  gst_object_unref(bus);
-  return why;
-}
 
 }  // namespace
 
@@ -167,22 +289,11 @@ std::unique_ptr<AudioFilePlayer> GstAudioFilePlayers::open(const std::string& pa
   // The path goes in as a property, never into a pipeline description.
   g_object_set(playbin, "uri", uriOf(path).c_str(), "audio-sink", audioSink, "video-sink",
                gst_element_factory_make("fakesink", nullptr), nullptr);
-  GstStateChangeReturn prepared = gst_element_set_state(playbin, GST_STATE_PAUSED);
-  if (prepared == GST_STATE_CHANGE_ASYNC) {
-    prepared = gst_element_get_state(playbin, nullptr, nullptr, kPrepareTimeout);
-  }
-  gint audioStreams = 0;
-  g_object_get(playbin, "n-audio", &audioStreams, nullptr);
-  if (prepared == GST_STATE_CHANGE_FAILURE || audioStreams <= 0) {
-    why = busError(playbin);
-    if (why.empty()) {
-      why = prepared == GST_STATE_CHANGE_FAILURE ? "it cannot be prepared" : "it has no sound";
-    }
-    gst_element_set_state(playbin, GST_STATE_NULL);
-    gst_object_unref(playbin);
+  auto player = std::make_unique<Player>(playbin, std::move(onFinished));
+  if (!player->startPreparing(why)) {
     return nullptr;
   }
-  return std::make_unique<Player>(playbin, std::move(onFinished));
+  return player;
 }
 
 }  // namespace corvane::platform::gst

@@ -9,8 +9,8 @@
 namespace corvane::platform::gst {
 
 // Audio files played by GStreamer's playbin into the configured sink. A file
-// is prepared (prerolled) when it is opened, so one that cannot be decoded
-// is known at once.
+// starts prerolling when it is opened; the bus, watched on the main
+// context, tells when it is ready or why it cannot be played.
 class GstAudioFilePlayers final : public AudioFilePlayers {
  public:
   std::unique_ptr<AudioFilePlayer> open(const std::string& path, const std::string& sink,

@@ -230,7 +230,7 @@ void GtkScannerScreen::showScanner(ScannerScreenActions actions) {
   const Rect bounds = window_.bounds();
   const auto layout = ScannerLayout::compute(bounds);
   GtkWidget* page = newPage(window_, "corvane-media-black");
-  preview_ = place(page, gtk_picture_new(), bounds);
+  preview_ = place(page, gtk_picture_new(), layout.area);
   gtk_widget_set_name(preview_, "scanner-preview");
   gtk_picture_set_content_fit(GTK_PICTURE(preview_), GTK_CONTENT_FIT_COVER);
   place(page, box("corvane-media-band"), layout.topBand);

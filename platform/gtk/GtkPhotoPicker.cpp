@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/gtk/GtkNativeWindow.h"
@@ -75,12 +76,24 @@ void GtkPhotoPicker::build() {
   gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(grid), 0);
   gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(grid), 0);
   const Rect cell = MediaScreenLayout::gridCell(window, 0);
+  // Decoded at the screen's pixel density, so that thumbnails stay sharp.
+  const int pixels =
+      static_cast<int>(cell.width) * std::max(1, gtk_widget_get_scale_factor(window_.container()));
   for (const std::string& file : files_) {
-    GtkWidget* picture = gtk_picture_new_for_filename(file.c_str());
+    GtkWidget* picture = gtk_picture_new();
     gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
     gtk_widget_set_size_request(picture, static_cast<int>(cell.width),
                                 static_cast<int>(cell.height));
     gtk_flow_box_append(GTK_FLOW_BOX(grid), picture);
+    thumbnails_.load(file, pixels,
+                     [shown = GObjectPtr<GtkWidget>::retain(picture)](GdkPixbuf* loaded) {
+                       if (loaded == nullptr) {
+                         return;
+                       }
+                       GdkTexture* texture = gdk_texture_new_for_pixbuf(loaded);
+                       gtk_picture_set_paintable(GTK_PICTURE(shown.get()), GDK_PAINTABLE(texture));
+                       g_object_unref(texture);
+                     });
   }
   if (files_.empty()) {
     GtkWidget* none = gtk_label_new("没有照片");
@@ -114,6 +127,7 @@ void GtkPhotoPicker::close() {
 }
 
 void GtkPhotoPicker::takeDown() {
+  thumbnails_.cancel();
   if (page_) {
     takeOffPages(page_.get());
     page_.reset();

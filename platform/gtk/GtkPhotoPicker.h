@@ -7,6 +7,7 @@
 
 #include "platform/MediaScreens.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/PixbufThumbnails.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -15,7 +16,9 @@ namespace corvane::platform::gtk {
 class GtkNativeWindow;
 
 // The photo library grid (see PictureScreenLayout.h): thumbnails three a row
-// under a bar with "取消". Widget names: "photos-cancel", "photos-grid".
+// under a bar with "取消". The grid shows at once with empty cells that fill
+// in as their pictures are decoded. Widget names: "photos-cancel",
+// "photos-grid".
 class GtkPhotoPicker final : public PhotoPickerUi {
  public:
   explicit GtkPhotoPicker(GtkNativeWindow& window) : window_(window) {}
@@ -35,6 +38,7 @@ class GtkPhotoPicker final : public PhotoPickerUi {
 
   GtkNativeWindow& window_;
   GObjectPtr<GtkWidget> page_;
+  PixbufThumbnails thumbnails_;
   std::vector<std::string> files_;
   std::function<void(size_t)> onPick_;
   std::function<void()> onCancel_;

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/GtkNativeWindow.h"
@@ -31,6 +32,31 @@ struct PictureDelivery {
   int height = 0;
   GBytes* rgba = nullptr;
 };
+
+// "m:ss" of a time in nanoseconds.
+std::string clockText(gint64 nanoseconds) {
+  const gint64 seconds = nanoseconds > 0 ? nanoseconds / GST_SECOND : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(seconds / 60),
+                static_cast<int>(seconds % 60));
+  return text;
+}
+
+GtkWidget* barButton(const char* text, const char* name, const Rect& at) {
+  GtkWidget* button = gtk_button_new_with_label(text);
+  gtk_widget_set_name(button, name);
+  gtk_widget_set_size_request(button, static_cast<int>(at.width), static_cast<int>(at.height));
+  return button;
+}
+
+GtkWidget* placeLabel(GtkWidget* page, const char* name, const char* cssClass, const Rect& at) {
+  GtkWidget* label = gtk_label_new("");
+  gtk_widget_set_name(label, name);
+  gtk_widget_add_css_class(label, cssClass);
+  gtk_widget_set_size_request(label, static_cast<int>(at.width), static_cast<int>(at.height));
+  gtk_fixed_put(GTK_FIXED(page), label, at.x, at.y);
+  return label;
+}
 
 std::string basename(const std::string& address) {
   const size_t slash = address.find_last_of('/');
@@ -68,10 +94,50 @@ struct GtkVideoPlayer::Signals {
       self->failed(why);
     }
   }
+  static void trackRowActivated(GtkListBox*, GtkListBoxRow* row, gpointer data) {
+    auto* self = static_cast<GtkVideoPlayer*>(data);
+    const int index = gtk_list_box_row_get_index(row);
+    self->showTrackList(false);
+    std::string why;
+    if (index >= 0 && !self->startItem(static_cast<size_t>(index), why)) {
+      self->trackFailed(why);
+    }
+  }
+  static void openListClicked(GtkButton*, gpointer data) {
+    static_cast<GtkVideoPlayer*>(data)->showTrackList(true);
+  }
+  static void backClicked(GtkButton*, gpointer data) {
+    static_cast<GtkVideoPlayer*>(data)->showTrackList(false);
+  }
+  static void playClicked(GtkButton*, gpointer data) {
+    static_cast<GtkVideoPlayer*>(data)->playOrPause();
+  }
+  static void previousClicked(GtkButton*, gpointer data) {
+    auto* self = static_cast<GtkVideoPlayer*>(data);
+    std::string why;
+    if (!self->startItem(self->current_ > 0 ? self->current_ - 1 : 0, why)) {
+      self->trackFailed(why);
+    }
+  }
+  static void nextClicked(GtkButton*, gpointer data) {
+    auto* self = static_cast<GtkVideoPlayer*>(data);
+    std::string why;
+    if (self->current_ + 1 < self->addresses_.size() && !self->startItem(self->current_ + 1, why)) {
+      self->trackFailed(why);
+    }
+  }
+  static gboolean clockTick(gpointer data) {
+    static_cast<GtkVideoPlayer*>(data)->showTrackTime();
+    return G_SOURCE_CONTINUE;
+  }
   static gboolean busMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* self = static_cast<GtkVideoPlayer*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_EOS:
+        if (self->mode_ == Mode::Tracks) {
+          self->trackEnded();
+          return G_SOURCE_CONTINUE;
+        }
         self->playback_->watch = 0;
         self->itemEnded();
         return G_SOURCE_REMOVE;
@@ -81,7 +147,11 @@ struct GtkVideoPlayer::Signals {
         const std::string why = error != nullptr ? error->message : "playback failed";
         g_clear_error(&error);
         self->playback_->watch = 0;
-        self->failed(why);
+        if (self->mode_ == Mode::Tracks) {
+          self->trackFailed(why);
+        } else {
+          self->failed(why);
+        }
         return G_SOURCE_REMOVE;
       }
       default:
@@ -138,6 +208,8 @@ void GtkVideoPlayer::play(const std::vector<std::string>& addresses, size_t star
                           std::function<void(const std::string&)> onError) {
   useMediaScreenStyle();
   close();
+  mode_ = Mode::Movie;
+  titles_.clear();
   addresses_ = addresses;
   audioSink_ = audioSink;
   onEnd_ = std::move(onEnd);
@@ -149,6 +221,29 @@ void GtkVideoPlayer::play(const std::vector<std::string>& addresses, size_t star
   }
 }
 
+void GtkVideoPlayer::playTracks(const std::vector<Track>& tracks, size_t start,
+                                const std::string& audioSink, std::function<void()> onClose,
+                                std::function<void(const std::string&)> onError) {
+  useMediaScreenStyle();
+  close();
+  mode_ = Mode::Tracks;
+  addresses_.clear();
+  titles_.clear();
+  for (const Track& track : tracks) {
+    addresses_.push_back(track.address);
+    titles_.push_back(track.title);
+  }
+  audioSink_ = audioSink;
+  onEnd_ = std::move(onClose);
+  onError_ = std::move(onError);
+  current_ = start < addresses_.size() ? start : 0;
+  build();
+  std::string why;
+  if (!startItem(current_, why)) {
+    trackFailed(why);
+  }
+}
+
 bool GtkVideoPlayer::startItem(size_t index, std::string& why) {
   playback_.reset();
   if (index >= addresses_.size()) {
@@ -156,6 +251,10 @@ bool GtkVideoPlayer::startItem(size_t index, std::string& why) {
     return false;
   }
   current_ = index;
+  trackStopped_ = false;
+  trackPaused_ = false;
+  trackProblem_.clear();
+  showTrackState();
   GError* error = nullptr;
   if (!gst_init_check(nullptr, nullptr, &error)) {
     why = error != nullptr ? error->message : "GStreamer did not start";
@@ -241,11 +340,20 @@ void GtkVideoPlayer::build() {
   takeDown();
   const Rect window = window_.bounds();
   const int width = static_cast<int>(window.width);
-  const Rect content = MediaScreenLayout::content(window);
   GtkWidget* page = gtk_fixed_new();
   gtk_widget_add_css_class(page, "corvane-media");
   gtk_widget_set_size_request(page, width, static_cast<int>(window.height));
+  if (mode_ == Mode::Tracks) {
+    buildTracks(page, width);
+  } else {
+    buildMovie(page, width);
+  }
+  page_ = GObjectPtr<GtkWidget>::sink(page);
+  putOverPages(window_, page, 0, 0);
+}
 
+void GtkVideoPlayer::buildMovie(GtkWidget* page, int width) {
+  const Rect content = MediaScreenLayout::content(window_.bounds());
   GtkWidget* done = nullptr;
   GtkWidget* bar = screenBar(width, "", "完成", "player-done", &done);
   g_signal_connect(done, "clicked", G_CALLBACK(Signals::doneClicked), this);
@@ -276,9 +384,154 @@ void GtkVideoPlayer::build() {
     gtk_widget_set_size_request(scroller, width, static_cast<int>(content.height - pictureHeight));
     gtk_fixed_put(GTK_FIXED(page), scroller, content.x, content.y + pictureHeight);
   }
+}
 
-  page_ = GObjectPtr<GtkWidget>::sink(page);
-  putOverPages(window_, page, 0, 0);
+void GtkVideoPlayer::buildTracks(GtkWidget* page, int width) {
+  const Rect window = window_.bounds();
+  GtkWidget* close = nullptr;
+  GtkWidget* bar = screenBar(width, "", "关闭", "tracks-close", &close);
+  g_signal_connect(close, "clicked", G_CALLBACK(Signals::doneClicked), this);
+  barTitle_ = gtk_center_box_get_center_widget(GTK_CENTER_BOX(bar));
+  gtk_label_set_ellipsize(GTK_LABEL(barTitle_), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_max_width_chars(GTK_LABEL(barTitle_), 14);
+  GtkWidget* openList = barButton("+", "tracks-open-list", TrackPlayerLayout::listButton(window));
+  g_signal_connect(openList, "clicked", G_CALLBACK(Signals::openListClicked), this);
+  gtk_center_box_set_end_widget(GTK_CENTER_BOX(bar), openList);
+  gtk_fixed_put(GTK_FIXED(page), bar, 0, 0);
+
+  trackTitle_ = placeLabel(page, "tracks-title", "title", TrackPlayerLayout::title(window));
+  gtk_label_set_ellipsize(GTK_LABEL(trackTitle_), PANGO_ELLIPSIZE_MIDDLE);
+  trackTime_ = placeLabel(page, "tracks-time", "notice", TrackPlayerLayout::time(window));
+  struct Control {
+    TrackPlayerLayout::Control which;
+    const char* text;
+    const char* name;
+    GCallback clicked;
+  };
+  const Control controls[] = {
+      {TrackPlayerLayout::kPrevious, "上一首", "tracks-previous",
+       G_CALLBACK(Signals::previousClicked)},
+      {TrackPlayerLayout::kPlay, "暂停", "tracks-play", G_CALLBACK(Signals::playClicked)},
+      {TrackPlayerLayout::kNext, "下一首", "tracks-next", G_CALLBACK(Signals::nextClicked)},
+  };
+  for (const Control& control : controls) {
+    const Rect at = TrackPlayerLayout::control(window, control.which);
+    GtkWidget* button = gtk_button_new_with_label(control.text);
+    gtk_widget_set_name(button, control.name);
+    gtk_widget_add_css_class(button, "corvane-media-control");
+    gtk_widget_set_size_request(button, static_cast<int>(at.width), static_cast<int>(at.height));
+    g_signal_connect(button, "clicked", control.clicked, this);
+    gtk_fixed_put(GTK_FIXED(page), button, at.x, at.y);
+    if (control.which == TrackPlayerLayout::kPlay) {
+      playButton_ = button;
+    }
+  }
+
+  // The list of items, over the player until an item or "返回" is tapped.
+  listPage_ = gtk_fixed_new();
+  gtk_widget_add_css_class(listPage_, "corvane-media");
+  gtk_widget_set_size_request(listPage_, width, static_cast<int>(window.height));
+  GtkWidget* back = nullptr;
+  gtk_fixed_put(GTK_FIXED(listPage_), screenBar(width, "", "返回", "tracks-back", &back), 0, 0);
+  g_signal_connect(back, "clicked", G_CALLBACK(Signals::backClicked), this);
+  trackList_ = gtk_list_box_new();
+  gtk_widget_set_name(trackList_, "tracks-list");
+  gtk_widget_add_css_class(trackList_, "corvane-media-list");
+  gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(trackList_), TRUE);
+  for (const std::string& title : titles_) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_size_request(row, -1, static_cast<int>(MediaScreenLayout::kListRowHeight));
+    GtkWidget* name = gtk_label_new(title.c_str());
+    gtk_label_set_xalign(GTK_LABEL(name), 0.f);
+    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_widget_set_hexpand(name, TRUE);
+    gtk_box_append(GTK_BOX(row), name);
+    gtk_box_append(GTK_BOX(row), gtk_label_new("›"));
+    gtk_list_box_append(GTK_LIST_BOX(trackList_), row);
+  }
+  g_signal_connect(trackList_, "row-activated", G_CALLBACK(Signals::trackRowActivated), this);
+  const Rect content = MediaScreenLayout::content(window);
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), trackList_);
+  gtk_widget_set_size_request(scroller, width, static_cast<int>(content.height));
+  gtk_fixed_put(GTK_FIXED(listPage_), scroller, content.x, content.y);
+  gtk_widget_set_visible(listPage_, FALSE);
+  gtk_fixed_put(GTK_FIXED(page), listPage_, 0, 0);
+
+  clock_ = g_timeout_add(250, Signals::clockTick, this);
+  showTrackState();
+}
+
+void GtkVideoPlayer::showTrackState() {
+  if (mode_ != Mode::Tracks || trackTitle_ == nullptr || current_ >= titles_.size()) {
+    return;
+  }
+  const char* title = titles_[current_].c_str();
+  gtk_label_set_text(GTK_LABEL(trackTitle_), title);
+  gtk_label_set_text(GTK_LABEL(barTitle_), title);
+  const bool playing = !trackStopped_ && !trackPaused_;
+  gtk_button_set_label(GTK_BUTTON(playButton_), playing ? "暂停" : "播放");
+  if (GtkListBoxRow* row =
+          gtk_list_box_get_row_at_index(GTK_LIST_BOX(trackList_), static_cast<int>(current_))) {
+    gtk_list_box_select_row(GTK_LIST_BOX(trackList_), row);
+  }
+  showTrackTime();
+}
+
+void GtkVideoPlayer::showTrackTime() {
+  if (trackTime_ == nullptr) {
+    return;
+  }
+  if (!trackProblem_.empty()) {
+    gtk_label_set_text(GTK_LABEL(trackTime_), trackProblem_.c_str());
+    return;
+  }
+  gint64 at = 0;
+  gint64 length = 0;
+  if (playback_) {
+    gst_element_query_position(playback_->pipeline, GST_FORMAT_TIME, &at);
+    gst_element_query_duration(playback_->pipeline, GST_FORMAT_TIME, &length);
+  }
+  if (trackStopped_ && length > 0) {
+    at = length;
+  }
+  const std::string text = clockText(at) + " / " + clockText(length);
+  gtk_label_set_text(GTK_LABEL(trackTime_), text.c_str());
+}
+
+void GtkVideoPlayer::showTrackList(bool shown) {
+  if (listPage_ != nullptr) {
+    gtk_widget_set_visible(listPage_, shown);
+  }
+}
+
+void GtkVideoPlayer::trackEnded() {
+  trackStopped_ = true;
+  showTrackState();
+}
+
+void GtkVideoPlayer::trackFailed(const std::string& why) {
+  // The pipeline goes from the main loop: this may run inside its own bus
+  // handler, whose watch is already cleared.
+  trackStopped_ = true;
+  trackProblem_ = "无法播放";
+  showTrackState();
+  if (auto onError = onError_) {
+    postUnlessGone(alive_, [onError, why] { onError(why); });
+  }
+}
+
+void GtkVideoPlayer::playOrPause() {
+  if (!playback_ || trackStopped_) {
+    std::string why;
+    if (!startItem(current_, why)) {
+      trackFailed(why);
+    }
+    return;
+  }
+  trackPaused_ = !trackPaused_;
+  gst_element_set_state(playback_->pipeline, trackPaused_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+  showTrackState();
 }
 
 void GtkVideoPlayer::relayout() {
@@ -296,11 +549,15 @@ void GtkVideoPlayer::close() {
 }
 
 void GtkVideoPlayer::takeDown() {
+  if (clock_ != 0) {
+    g_source_remove(clock_);
+    clock_ = 0;
+  }
   if (page_) {
     takeOffPages(page_.get());
     page_.reset();
   }
-  picture_ = nullptr;
+  picture_ = barTitle_ = trackTitle_ = trackTime_ = playButton_ = trackList_ = listPage_ = nullptr;
 }
 
 }  // namespace corvane::platform::gtk

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/NativeWindow.h"
 
 namespace corvane::platform::gtk {
 
-// Where the parts of the code scanner sit, in window points (W × H is the
-// window). A black band 90 points high at the top holds the centred label
-// "条码过长请横屏扫描" at y 40; a tool bar 55 points high lies along the
-// bottom with "手动输入", "闪光灯" and "取消扫描" spread by equal spaces; a
-// band 40 points high sits right above it. The aiming frame starts at y 80
-// and is W × (H − 185).
+// Where the parts of the code scanner sit, in window points. The scanner is
+// a portrait screen: on a window wider than tall it takes a portrait area
+// as high as the window, 2:3 and centred, with black beside it, as a phone
+// turns to portrait before it scans. In that area (W × H): a black band 90
+// points high at the top holds the centred label "条码过长请横屏扫描" at
+// y 40; a tool bar 55 points high lies along the bottom with "手动输入",
+// "闪光灯" and "取消扫描" spread by equal spaces; a band 40 points high sits
+// right above it. The aiming frame starts at y 80 and is W × (H − 185).
 struct ScannerLayout {
   static constexpr double kTopBand = 90;
   static constexpr double kBottomBand = 40;
@@ -17,6 +21,7 @@ struct ScannerLayout {
   static constexpr double kButtonWidth = 80;
   static constexpr double kButtonHeight = 40;
 
+  Rect area;
   Rect topBand;
   Rect label;
   Rect bottomBand;
@@ -26,20 +31,30 @@ struct ScannerLayout {
   Rect torch;
   Rect cancel;
 
+  static Rect portraitArea(const Rect& window) {
+    if (window.width <= window.height) {
+      return {0, 0, window.width, window.height};
+    }
+    const double width = std::round(window.height * 2 / 3);
+    return {std::floor((window.width - width) / 2), 0, width, window.height};
+  }
+
   static ScannerLayout compute(const Rect& window) {
     ScannerLayout layout;
-    const double w = window.width;
-    const double h = window.height;
-    layout.topBand = {0, 0, w, kTopBand};
-    layout.label = {0, 40, w, 20};
-    layout.toolBar = {0, h - kToolBar, w, kToolBar};
-    layout.bottomBand = {0, h - kToolBar - kBottomBand, w, kBottomBand};
-    layout.aim = {0, 80, w, h - kTopBand - kBottomBand - kToolBar};
+    layout.area = portraitArea(window);
+    const double x = layout.area.x;
+    const double w = layout.area.width;
+    const double h = layout.area.height;
+    layout.topBand = {x, 0, w, kTopBand};
+    layout.label = {x, 40, w, 20};
+    layout.toolBar = {x, h - kToolBar, w, kToolBar};
+    layout.bottomBand = {x, h - kToolBar - kBottomBand, w, kBottomBand};
+    layout.aim = {x, 80, w, h - kTopBand - kBottomBand - kToolBar};
     const double space = (w - 3 * kButtonWidth) / 4;
     const double y = h - kToolBar + (kToolBar - kButtonHeight) / 2;
-    layout.manual = {space, y, kButtonWidth, kButtonHeight};
-    layout.torch = {2 * space + kButtonWidth, y, kButtonWidth, kButtonHeight};
-    layout.cancel = {3 * space + 2 * kButtonWidth, y, kButtonWidth, kButtonHeight};
+    layout.manual = {x + space, y, kButtonWidth, kButtonHeight};
+    layout.torch = {x + 2 * space + kButtonWidth, y, kButtonWidth, kButtonHeight};
+    layout.cancel = {x + 3 * space + 2 * kButtonWidth, y, kButtonWidth, kButtonHeight};
     return layout;
   }
 };

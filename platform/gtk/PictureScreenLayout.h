@@ -42,4 +42,32 @@ struct MediaScreenLayout {
   }
 };
 
+// The list player for sound, over the same screen: "关闭" on the left of the
+// bar and "+" on its right; the item's name centred at y 120 and the time
+// played at y 160; "上一首", "播放" / "暂停" and "下一首", 90 × 44 each and
+// 15 apart, centred at y 220. The list of items covers everything under a
+// bar of its own with "返回" on the left, in rows 44 points high.
+struct TrackPlayerLayout {
+  static constexpr double kControlWidth = 90;
+  static constexpr double kControlHeight = 44;
+  static constexpr double kControlGap = 15;
+  enum Control { kPrevious, kPlay, kNext };
+
+  static Rect listButton(const Rect& window) {
+    return {window.width - MediaScreenLayout::kButtonWidth, 0, MediaScreenLayout::kButtonWidth,
+            MediaScreenLayout::kBarHeight};
+  }
+  static Rect title(const Rect& window) { return {0, 120, window.width, 30}; }
+  static Rect time(const Rect& window) { return {0, 160, window.width, 20}; }
+  static Rect control(const Rect& window, Control which) {
+    const double all = 3 * kControlWidth + 2 * kControlGap;
+    return {(window.width - all) / 2 + static_cast<int>(which) * (kControlWidth + kControlGap), 220,
+            kControlWidth, kControlHeight};
+  }
+  static Rect row(const Rect& window, size_t index) {
+    return {0, MediaScreenLayout::kBarHeight + MediaScreenLayout::kListRowHeight * index,
+            window.width, MediaScreenLayout::kListRowHeight};
+  }
+};
+
 }  // namespace corvane::platform::gtk

@@ -22,6 +22,11 @@ constexpr const char* kStyle = R"CSS(
   min-width: 0; min-height: 0; padding: 0; box-shadow: none; }
 .corvane-shutter.recording { background: #e02020; }
 .corvane-media-list row { color: #ffffff; border-bottom: 1px solid #333333; padding: 0 10px; }
+.corvane-media-list { background-color: #000000; }
+.corvane-media-list row:selected { background-color: #1f4f99; }
+.corvane-media label.title { color: #ffffff; font-size: 20px; }
+.corvane-media-control { color: #ffffff; background: #333333; border: none; box-shadow: none;
+  border-radius: 6px; font-size: 15px; min-width: 0; min-height: 0; padding: 0; }
 )CSS";
 
 }  // namespace

@@ -26,6 +26,9 @@ class TestAudioFiles final : public AudioFilePlayers {
     double position = 0;
     int plays = 0;
     std::function<void()> onFinished;
+    bool prepared = true;
+    std::string failure;
+    std::vector<std::function<void(const std::string&)>> waiting;
   };
 
   std::unique_ptr<AudioFilePlayer> open(const std::string& path, const std::string& sink,
@@ -39,8 +42,29 @@ class TestAudioFiles final : public AudioFilePlayers {
     opened->path = path;
     opened->sink = sink;
     opened->onFinished = std::move(onFinished);
+    opened->prepared = !slow.contains(path);
     players.push_back(opened);
     return std::make_unique<Player>(opened);
+  }
+
+  // Ends the preparation of the newest player of a slow `path`: ready when
+  // `why` is empty, else failed with it.
+  void settle(const std::string& path, const std::string& why = {}) {
+    for (auto it = players.rbegin(); it != players.rend(); ++it) {
+      if ((*it)->path == path && !(*it)->released && !(*it)->prepared) {
+        std::shared_ptr<Opened> opened = *it;
+        opened->prepared = true;
+        opened->failure = why;
+        if (!why.empty()) {
+          opened->playing = false;
+        }
+        auto waiting = std::move(opened->waiting);
+        for (auto& then : waiting) {
+          then(why);
+        }
+        return;
+      }
+    }
   }
 
   // Plays the newest player of `path` to its end.
@@ -59,6 +83,8 @@ class TestAudioFiles final : public AudioFilePlayers {
   Opened* newest() const { return players.empty() ? nullptr : players.back().get(); }
 
   std::set<std::string> undecodable;
+  // Files whose preparation goes on until the test settles it.
+  std::set<std::string> slow;
   std::vector<std::shared_ptr<Opened>> players;
 
  private:
@@ -69,10 +95,23 @@ class TestAudioFiles final : public AudioFilePlayers {
       opened_->released = true;
       opened_->playing = false;
       opened_->onFinished = nullptr;
+      opened_->waiting.clear();
     }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
+    bool prepared() const override { return opened_->prepared; }
+    // Unlike a real player, answers at once when the preparation is over.
+    void whenPrepared(std::function<void(const std::string&)> then) override {
+      if (opened_->prepared) {
+        then(opened_->failure);
+      } else {
+        opened_->waiting.push_back(std::move(then));
+      }
+    }
     bool play() override {
+      if (!opened_->failure.empty()) {
+        return false;
+      }
       opened_->playing = true;
       ++opened_->plays;
       return true;

@@ -149,12 +149,31 @@ class TestVideoPlayer final : public VideoPlayerUi {
     onEnd_ = std::move(onEnd);
     onError_ = std::move(onError);
   }
+  void playTracks(const std::vector<Track>& shown, size_t shownStart, const std::string& sink,
+                  std::function<void()> onClose,
+                  std::function<void(const std::string&)> onError) override {
+    close();
+    tracks = shown;
+    start = shownStart;
+    audioSink = sink;
+    showing = true;
+    showingTracks = true;
+    onEnd_ = std::move(onClose);
+    onError_ = std::move(onError);
+  }
   void close() override {
     showing = false;
+    showingTracks = false;
     onEnd_ = nullptr;
     onError_ = nullptr;
   }
-  // Plays the item to its end (or the user taps "完成").
+  // The list player: an item cannot be played; the screen stays.
+  void failTrack(const std::string& why) {
+    if (auto onError = onError_) {
+      onError(why);
+    }
+  }
+  // Plays the item to its end (or the user taps "完成" or "关闭").
   void end() {
     auto onEnd = std::move(onEnd_);
     close();
@@ -171,7 +190,9 @@ class TestVideoPlayer final : public VideoPlayerUi {
   }
 
   bool showing = false;
+  bool showingTracks = false;
   std::vector<std::string> addresses;
+  std::vector<Track> tracks;
   size_t start = 0;
   std::string audioSink;
 

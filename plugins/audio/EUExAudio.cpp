@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/BUtility.h"
 #include "bridge/PluginHost.h"
 #include "platform/Platform.h"
 #include "plugins/audio/PlayerManager.h"
+#include "plugins/video/EUExVideo.h"
 
 namespace corvane {
 
@@ -47,9 +50,40 @@ bool isRegularFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ignored);
 }
 
+// An address as the page wrote it, with the bytes an address cannot hold
+// (spaces, quotes, text beyond ASCII) percent-encoded as UTF-8. Escapes
+// already in it stay as they are.
+std::string escapeForAddress(const std::string& text) {
+  static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x21 || c >= 0x7f || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The list shows each item by the last part of its address, unescaped.
+std::string trackTitle(const std::string& address) {
+  std::string_view last = address;
+  if (const size_t end = last.find_first_of("?#"); end != std::string_view::npos) {
+    last = last.substr(0, end);
+  }
+  if (const size_t slash = last.find_last_of('/'); slash != std::string_view::npos) {
+    last = last.substr(slash + 1);
+  }
+  return BUtility::unescapePercent(last).value_or(std::string(last));
+}
+
 }  // namespace
 
 EUExAudio::~EUExAudio() {
+  closeMusicPlayer();
   recordingScreen_.reset();
   retired_.reset();
   releasePlayer();
@@ -135,6 +169,11 @@ void EUExAudio::open(const std::vector<std::string>& args) {
     return;
   }
   current.player->setVolume(volume_);
+  current.player->whenPrepared([file = *path](const std::string& failure) {
+    if (!failure.empty()) {
+      BUtility::writeLog("zodAudio cannot play " + file + ": " + failure);
+    }
+  });
 }
 
 void EUExAudio::play(const std::vector<std::string>&) {
@@ -147,6 +186,17 @@ void EUExAudio::play(const std::vector<std::string>&) {
   platform::AudioFilePlayer* current = player();
   if (current == nullptr || !current->play()) {
     jsFailedWithOpId(0, kPlugin, 2, ErrorKind::BadFileFormat);
+    return;
+  }
+  if (!current->prepared()) {
+    // Whether it starts is known once the file is prepared; the answer
+    // comes then, unless the page or the player went meanwhile.
+    std::weak_ptr<int> alive = alive_;
+    current->whenPrepared([this, alive](const std::string& failure) {
+      if (!alive.expired() && !failure.empty()) {
+        jsFailedWithOpId(0, kPlugin, 2, ErrorKind::BadFileFormat);
+      }
+    });
   }
 }
 
@@ -231,8 +281,8 @@ void EUExAudio::volumeDown(const std::vector<std::string>&) {
 }
 
 void EUExAudio::openPlayer(const std::vector<std::string>& args) {
-  std::vector<std::string> addresses;
-  std::string list = arg(args, 0);
+  std::vector<platform::VideoPlayerUi::Track> tracks;
+  const std::string& list = arg(args, 0);
   size_t from = 0;
   while (from <= list.size()) {
     size_t comma = list.find(',', from);
@@ -244,36 +294,60 @@ void EUExAudio::openPlayer(const std::vector<std::string>& args) {
     if (item.empty()) {
       continue;
     }
-    if (item.starts_with("http:") || item.starts_with("https:")) {
-      addresses.push_back(item);
+    std::string address;
+    if (item.starts_with("http")) {
+      address = escapeForAddress(item);
     } else if (auto path = absPath(item, base::PathAccess::Read); path && isRegularFile(*path)) {
-      addresses.push_back(*path);
+      address = fileAddress(*path);
+    } else {
+      continue;
     }
+    tracks.push_back({address, trackTitle(address)});
   }
-  if (addresses.empty()) {
+  if (tracks.empty()) {
     jsFailedWithOpId(0, kPlugin, 7, ErrorKind::BadArgument);
     return;
   }
   size_t index = 0;
   if (args.size() == 2) {
     const long wanted = std::strtol(args[1].c_str(), nullptr, 10);
-    if (wanted > 0 && static_cast<size_t>(wanted) < addresses.size()) {
+    if (wanted > 0 && static_cast<size_t>(wanted) < tracks.size()) {
       index = static_cast<size_t>(wanted);
     }
   }
-  platform::AudioFilePlayers* files = meBrwView()->platform().audioFiles();
-  if (files == nullptr) {
-    warnAuthor("corvane: zodAudio.openPlayer: this system cannot play audio files");
+  platform::VideoPlayerUi* screen = meBrwView()->platform().videoPlayer();
+  if (screen == nullptr) {
+    warnAuthor("corvane: zodAudio.openPlayer: this system has no player screen");
     return;
   }
-  CurrentPlayer& current = currentPlayer();
-  current.player.reset();
-  current.owner = this;
-  std::string why;
-  current.player = files->open(addresses[index], media().audioSink, nullptr, why);
-  if (!current.player || !current.player->play()) {
-    warnAuthor("corvane: zodAudio.openPlayer: " + addresses[index] + " cannot be played: " + why);
+  // A new list gets a fresh token: whatever the replaced screen still had
+  // queued for this plugin is dropped.
+  musicPlayerAlive_ = std::make_shared<int>(0);
+  std::weak_ptr<int> alive = musicPlayerAlive_;
+  musicPlayerUp_ = true;
+  screen->playTracks(
+      tracks, index, media().audioSink,
+      [this, alive] {
+        if (!alive.expired()) {
+          musicPlayerUp_ = false;
+        }
+      },
+      [this, alive](const std::string& why) {
+        if (!alive.expired()) {
+          warnAuthor("corvane: zodAudio.openPlayer: an item cannot be played (" + why +
+                     "; the sound goes to audio_sink, CORVANE_AUDIO_SINK)");
+        }
+      });
+}
+
+void EUExAudio::closeMusicPlayer() {
+  if (musicPlayerUp_ && meBrwView() != nullptr) {
+    if (auto* screen = meBrwView()->platform().videoPlayer()) {
+      screen->close();
+    }
   }
+  musicPlayerUp_ = false;
+  musicPlayerAlive_.reset();
 }
 
 std::optional<std::filesystem::path> EUExAudio::audioFolder() const {
@@ -407,33 +481,39 @@ void EUExAudio::playFromSoundPool(const std::vector<std::string>& args) {
   }
   std::weak_ptr<int> alive = alive_;
   auto holder = std::make_shared<platform::AudioFilePlayer*>(nullptr);
+  // A sound that ended, or turned out not to play, is let go from the main
+  // loop, not from inside the player's report.
+  auto letGo = [this, alive, id, holder] {
+    meBrwView()->platform().mainLoop().post([this, alive, id, holder] {
+      if (alive.expired()) {
+        return;
+      }
+      auto [first, last] = playingSounds_.equal_range(id);
+      for (auto it = first; it != last; ++it) {
+        if (it->second.get() == *holder) {
+          playingSounds_.erase(it);
+          return;
+        }
+      }
+    });
+  };
   std::string why;
-  auto sample = files->open(
-      sound->second, media().audioSink,
-      [this, alive, id, holder] {
-        // Let go from the main loop, not from inside the player's report.
-        meBrwView()->platform().mainLoop().post([this, alive, id, holder] {
-          if (alive.expired()) {
-            return;
-          }
-          auto [first, last] = playingSounds_.equal_range(id);
-          for (auto it = first; it != last; ++it) {
-            if (it->second.get() == *holder) {
-              playingSounds_.erase(it);
-              return;
-            }
-          }
-        });
-      },
-      why);
+  auto sample = files->open(sound->second, media().audioSink, letGo, why);
   if (!sample) {
     BUtility::writeLog("zodAudio cannot play the sound " + sound->second + ": " + why);
     return;
   }
   *holder = sample.get();
-  if (sample->play()) {
-    playingSounds_.emplace(id, std::move(sample));
+  if (!sample->play()) {
+    return;
   }
+  sample->whenPrepared([letGo, file = sound->second](const std::string& failure) {
+    if (!failure.empty()) {
+      BUtility::writeLog("zodAudio cannot play the sound " + file + ": " + failure);
+      letGo();
+    }
+  });
+  playingSounds_.emplace(id, std::move(sample));
 }
 
 void EUExAudio::stopFromSoundPool(const std::vector<std::string>& args) {

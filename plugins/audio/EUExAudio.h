@@ -56,6 +56,8 @@ class EUExAudio : public EUExPlugin<EUExAudio> {
   std::optional<std::filesystem::path> audioFolder() const;
   platform::MediaSettings media() const;
   void showRecorderAlert(const std::string& why);
+  // Takes the list player down when this plugin put it up.
+  void closeMusicPlayer();
   void retireScreen();
 
   bool isAmr_ = false;
@@ -74,6 +76,10 @@ class EUExAudio : public EUExPlugin<EUExAudio> {
   // Sound pool: id to file, and the sounds still playing.
   std::map<std::uint32_t, std::string> sounds_;
   std::multimap<std::uint32_t, std::unique_ptr<platform::AudioFilePlayer>> playingSounds_;
+  // The list player is up for this plugin; its reports carry the token of
+  // the list they were started for.
+  bool musicPlayerUp_ = false;
+  std::shared_ptr<int> musicPlayerAlive_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -171,6 +171,14 @@ void RecordingScreen::togglePlay() {
     playing_ = preview_ && preview_->play();
     if (!preview_) {
       BUtility::writeLog("The recording cannot be played: " + why);
+    } else if (playing_ && !preview_->prepared()) {
+      preview_->whenPrepared([this, alive](const std::string& failure) {
+        if (alive.expired() || failure.empty()) {
+          return;
+        }
+        BUtility::writeLog("The recording cannot be played: " + failure);
+        previewFinished();
+      });
     }
   }
   if (playing_) {

@@ -19,6 +19,7 @@
 #include "RealInput.h"
 #include "WindowPicture.h"
 #include "platform/gtk/MediaScreenLayout.h"
+#include "platform/gtk/PictureScreenLayout.h"
 #include "support/TempDir.h"
 
 namespace corvane::e2e {
@@ -28,8 +29,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Rect;
 using platform::gtk::ManualEntryLayout;
+using platform::gtk::MediaScreenLayout;
 using platform::gtk::RecorderLayout;
 using platform::gtk::ScannerLayout;
+using platform::gtk::TrackPlayerLayout;
 
 constexpr auto kStartLimit = 60s;
 constexpr auto kReactionLimit = 15s;
@@ -40,7 +43,16 @@ constexpr const char* kTitle = "Media e2e";
 const Rect kWindow{0, 0, 320, 480};
 
 // Bands 60 points high, from the top: what a click there starts.
-enum Band { kBackgroundAmr, kBackgroundStop, kRecordCaf, kRecordAmr, kSoundPool, kScan, kPlay };
+enum Band {
+  kBackgroundAmr,
+  kBackgroundStop,
+  kRecordCaf,
+  kRecordAmr,
+  kSoundPool,
+  kScan,
+  kPlay,
+  kPlayList
+};
 
 const char* const kPage = R"HTML(<!DOCTYPE html><html><head><meta charset='utf-8'></head>
 <body style='margin:0;height:100vh;background:#fff'><script>
@@ -52,7 +64,8 @@ var asks = [
   function () { zodAudio.record(); },
   function () { zodAudio.openSoundPool('chime.wav'); },
   function () { zodScanner.open(); },
-  function () { zodAudio.open('chime.wav'); zodAudio.play(); say('playing'); }
+  function () { zodAudio.open('chime.wav'); zodAudio.play(); say('playing'); },
+  function () { zodAudio.openPlayer('long.wav,chime.wav'); }
 ];
 document.addEventListener('click', function (e) {
   var band = Math.floor(e.clientY / 60);
@@ -107,8 +120,9 @@ class MediaPluginsE2eTest : public ::testing::Test {
            "<widget appId=\"30003007\" version=\"1.0.0\">\n  <name>"
         << kTitle
         << "</name>\n  <content src=\"index.html\"/>\n"
-           "  <preference name=\"width\" value=\"320\"/>\n"
-           "  <preference name=\"height\" value=\"480\"/>\n</widget>\n";
+           "  <preference name=\"width\" value=\""
+        << windowSize.width << "\"/>\n  <preference name=\"height\" value=\"" << windowSize.height
+        << "\"/>\n</widget>\n";
     std::ofstream(widget / "index.html") << kPage;
     // Half a second of a 880 Hz tone.
     ASSERT_TRUE(
@@ -162,7 +176,7 @@ class MediaPluginsE2eTest : public ::testing::Test {
   // Clicks the band and waits until the page took the click.
   void press(Band band) {
     const int clicks = said("click " + std::to_string(band));
-    ASSERT_TRUE(window->click(160, band * 60 + 30));
+    ASSERT_TRUE(window->click(pageX, band * 60 + 30));
     ASSERT_TRUE(pageSays("click " + std::to_string(band), clicks + 1)) << describe();
   }
   // The same, then waits until what it opened is drawn.
@@ -178,6 +192,9 @@ class MediaPluginsE2eTest : public ::testing::Test {
   }
   fs::path audioFolder() const { return home / "Documents" / "apps" / "30003007" / "audio"; }
 
+  Rect windowSize = kWindow;
+  // Where the page's bands are clicked across.
+  int pageX = 160;
   testing::TempDir folder;
   fs::path widget = folder / "widget";
   fs::path home = folder / "home";
@@ -277,6 +294,64 @@ TEST_F(MediaPluginsE2eTest, TheSoundPoolPlaysIntoTheConfiguredSink) {
   EXPECT_LT(wavSeconds(played), 0.6);
 }
 
+bool isListBlue(WindowPicture::Rgb c) {
+  return c.b > 120 && c.r < 60 && c.g < 110;
+}
+
+TEST_F(MediaPluginsE2eTest, TheListPlayerPlaysThePickedItemAndShowsItAsCurrent) {
+  // Each item plays through its own pipeline, so the file holds the item
+  // that played last, in real time.
+  const fs::path played = folder / "played.wav";
+  fs::create_directories(widget);
+  ASSERT_TRUE(
+      run("gst-launch-1.0 -q audiotestsrc num-buffers=130 samplesperbuffer=1000 ! "
+          "audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location='" +
+          (widget / "long.wav").string() + "'"));
+  start({{"CORVANE_AUDIO_SINK",
+          "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink sync=true location=\"" +
+              played.string() + "\""}});
+  open(kPlayList);
+  {
+    const WindowPicture shown = picture();
+    EXPECT_LT(shown.at(160, 450).r, 60) << "the dark player covers the white page";
+  }
+  // The list of items, the first one marked as playing.
+  tap(TrackPlayerLayout::listButton(kWindow));
+  std::this_thread::sleep_for(kDrawn);
+  const Rect first = TrackPlayerLayout::row(kWindow, 0);
+  const Rect second = TrackPlayerLayout::row(kWindow, 1);
+  {
+    const WindowPicture shown = picture();
+    EXPECT_TRUE(isListBlue(shown.at(5, centreY(first))));
+    EXPECT_FALSE(isListBlue(shown.at(5, centreY(second))));
+  }
+  // Picking the second plays it, half a second, to its end.
+  tap(second);
+  ASSERT_TRUE(eventually([&] { return wavSeconds(played) > 0.45; }, kReactionLimit)) << describe();
+  EXPECT_LT(wavSeconds(played), 0.6) << "the long first item was left for the second";
+  std::this_thread::sleep_for(kDrawn);
+  {
+    const WindowPicture shown = picture();
+    EXPECT_LT(shown.at(5, centreY(second)).b, 60) << "the list went away after the pick";
+  }
+  tap(TrackPlayerLayout::listButton(kWindow));
+  std::this_thread::sleep_for(kDrawn);
+  {
+    const WindowPicture shown = picture();
+    EXPECT_FALSE(isListBlue(shown.at(5, centreY(first))));
+    EXPECT_TRUE(isListBlue(shown.at(5, centreY(second)))) << "the second is the current item";
+  }
+  tap(MediaScreenLayout::barButton());  // "返回"
+  std::this_thread::sleep_for(kDrawn);
+  tap(MediaScreenLayout::barButton());  // "关闭"
+  ASSERT_TRUE(eventually([&] { return picture().at(160, 450).r > 200; }, kReactionLimit))
+      << "the page shows again";
+  // The list player is not the file player: the page hears nothing of it.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(said("finished"), 0) << describe();
+  EXPECT_EQ(engine->output().find("media-e2e: error"), std::string::npos) << describe();
+}
+
 // One engine run per camera picture.
 class ScannerE2eTest : public MediaPluginsE2eTest {
  protected:
@@ -286,6 +361,41 @@ class ScannerE2eTest : public MediaPluginsE2eTest {
     open(kScan);
   }
 };
+
+TEST_F(ScannerE2eTest, AWideWindowScansInAPortraitScreen) {
+  windowSize = {0, 0, 720, 480};
+  // A widget for portrait only: the page stands 320 wide in the middle of
+  // the wide window.
+  pageX = 360;
+  // A code the scanner does not read keeps it up for the picture.
+  const fs::path itf = folder / "itf.png";
+  ASSERT_TRUE(
+      run("zint -b 3 --scale=3 --whitesp=12 -d 12345678 -o '" + itf.string() + "' >/dev/null"));
+  scanPicture(itf);
+  const auto scanner = ScannerLayout::compute(windowSize);
+  ASSERT_EQ(scanner.area.width, 320);
+  ASSERT_EQ(scanner.area.x, 200);
+  const WindowPicture shown = picture();
+  ASSERT_EQ(shown.width(), 720);
+  // The phone's screen in the middle: its corner strokes, aiming line and
+  // tool bar where a 320-point portrait screen has them ...
+  const int x = static_cast<int>(scanner.area.x);
+  EXPECT_TRUE(isGreen(shown.at(x + 40, 80 + 20))) << "a corner stroke";
+  EXPECT_TRUE(isRed(shown.at(x + 160, 80 + 149)) || isRed(shown.at(x + 160, 80 + 150)))
+      << "the aiming line";
+  EXPECT_FALSE(isRed(shown.at(x + 300, 80 + 150)) || isRed(shown.at(x + 300, 80 + 149)))
+      << "the line ends where a portrait screen's does";
+  // ... and black on either side of it, not the page.
+  for (const int side : {20, 700}) {
+    const auto c = shown.at(side, 240);
+    EXPECT_LT(c.r + c.g + c.b, 60) << side;
+  }
+  // "取消扫描" sits where the portrait tool bar has it.
+  tap(scanner.cancel);
+  ASSERT_TRUE(eventually([&] { return picture().at(360, 450).r > 200; }, kReactionLimit))
+      << "the page shows again";
+  EXPECT_EQ(engine->output().find("media-e2e: scan"), std::string::npos) << describe();
+}
 
 TEST_F(ScannerE2eTest, AQrCodeArrivesWithQuotesBackslashAndChineseUnchanged) {
   const std::string text = "it's \"quoted\" \\ back 扫描二维码";

@@ -10,6 +10,7 @@
 #include "plugins/audio/EUExAudio.h"
 #include "plugins/audio/PlayerManager.h"
 #include "plugins/audio/RecordingScreen.h"
+#include "plugins/video/EUExVideo.h"
 #include "support/PluginHarness.h"
 
 namespace corvane {
@@ -279,17 +280,78 @@ TEST_F(AudioPluginTest, SoundPoolIdsPlayUntilReleased) {
   EXPECT_TRUE(files().newest()->released) << "releasing the id ends its sound";
   call("playFromSoundPool", {id});
   EXPECT_EQ(files().players.size(), 2u) << "a released id plays nothing";
+
+  // A sound that turns out not to play once prepared is let go as well.
+  files().slow.insert(chime);
+  const std::string second = call("openSoundPool", {"wgt://chime.wav"}).at(0);
+  const std::string secondId = second.substr(prefix.size(), second.find(',') - prefix.size());
+  call("playFromSoundPool", {secondId});
+  ASSERT_FALSE(files().newest()->released);
+  files().settle(chime, "not a sound");
+  harness.platform.loop.runPending();
+  EXPECT_TRUE(files().newest()->released);
+}
+
+TEST_F(AudioPluginTest, PlayingAFileStillBeingPreparedAnswersOnceItIsKnownWhetherItPlays) {
+  const std::string broken = file("broken.mp3");
+  const std::string fine = file("fine.mp3");
+  files().slow = {broken, fine};
+  EXPECT_TRUE(call("open", {"wgt://broken.mp3"}).empty());
+  EXPECT_TRUE(call("play").empty()) << "not known yet";
+  files().settle(broken, "no decoder for it");
+  EXPECT_EQ(answers(), Strings{error(1010203, "文件格式错误")});
+  EXPECT_EQ(call("play"), Strings{error(1010203, "文件格式错误")}) << "known now: at once";
+
+  EXPECT_TRUE(call("open", {"wgt://fine.mp3"}).empty());
+  EXPECT_TRUE(call("play").empty());
+  files().settle(fine);
+  EXPECT_TRUE(answers().empty());
+  EXPECT_TRUE(files().newest()->playing);
 }
 
 TEST_F(AudioPluginTest, TheListPlayerStartsAtTheIndexWhenThereIsOne) {
   file("a.mp3");
-  const std::string second = file("b.mp3");
+  file("b.mp3");
   file("c.mp3");
+  auto& player = harness.platform.videoPlayerBox;
   call("openPlayer", {"wgt://a.mp3,wgt://b.mp3,wgt://c.mp3", "7"});
-  EXPECT_EQ(files().newest()->path, (harness.widgetDataFolder() / "a.mp3").string());
+  ASSERT_TRUE(player.showingTracks);
+  EXPECT_EQ(player.start, 0u);
   call("openPlayer", {"wgt://a.mp3,wgt://b.mp3,wgt://c.mp3", "1"});
-  EXPECT_EQ(files().newest()->path, second);
-  EXPECT_TRUE(files().newest()->playing);
+  EXPECT_EQ(player.start, 1u);
+  EXPECT_EQ(player.audioSink, "fakesink sync=true");
+  // The list player is its own screen: the file player of open() is untouched.
+  EXPECT_EQ(files().newest(), nullptr);
+}
+
+TEST_F(AudioPluginTest, TheListPlayerNamesItsItemsAndSkipsWhatGivesNoAddress) {
+  const std::string local = file("my song%.mp3");
+  auto& player = harness.platform.videoPlayerBox;
+  EXPECT_TRUE(call("openPlayer", {"wgt://my song%.mp3,wgt://missing.mp3,http://h/歌 1.mp3?x=1,"
+                                  "https://h/a%20b.ogg"})
+                  .empty());
+  ASSERT_EQ(player.tracks.size(), 3u);
+  EXPECT_EQ(player.tracks[0].address, fileAddress(local));
+  EXPECT_EQ(player.tracks[0].title, "my song%.mp3");
+  EXPECT_EQ(player.tracks[1].address, "http://h/%E6%AD%8C%201.mp3?x=1");
+  EXPECT_EQ(player.tracks[1].title, "歌 1.mp3");
+  EXPECT_EQ(player.tracks[2].address, "https://h/a%20b.ogg") << "escapes are kept, not doubled";
+  EXPECT_EQ(player.tracks[2].title, "a b.ogg");
+}
+
+TEST_F(AudioPluginTest, TheListPlayerSaysNothingToThePageAndNothingAfterItIsGone) {
+  file("a.mp3");
+  auto& player = harness.platform.videoPlayerBox;
+  call("openPlayer", {"wgt://a.mp3"});
+  player.failTrack("no decoder");
+  player.end();  // "关闭"
+  EXPECT_FALSE(player.showing);
+  EXPECT_TRUE(answers().empty());
+  // A page that goes takes its list player with it.
+  call("openPlayer", {"wgt://a.mp3"});
+  ASSERT_TRUE(player.showing);
+  harness.view.reset();
+  EXPECT_FALSE(player.showing);
 }
 
 TEST(RecordingScreenClockTest, ShowsHoursMinutesAndSecondsAndWrapsAfter99Hours) {
