@@ -148,6 +148,8 @@ void AppCenter::open() {
     ui->setNotice("");
   }
   showTag_ = true;
+  if (hooks_.shown)
+    hooks_.shown();
   loadRecommended(false);
   if (userHasLogin_)
     loadMine();
@@ -178,6 +180,8 @@ void AppCenter::mainWidgetInFront() {
   widgetInFront_ = false;
   if (platform::AppCenterUi* ui = screen())
     ui->show(screenEvents());
+  if (hooks_.shown)
+    hooks_.shown();
   drawRecommended();
   drawMine();
 }
@@ -707,6 +711,10 @@ void AppCenter::install(AppItem item) {
       ui->setWait("");
   }
   drawMine();
+  // The tap asked for the widget, not only its files: it starts once it is
+  // in place, unless the user has left the app center meanwhile.
+  if (showTag_)
+    startInstalled(item.appId);
 }
 
 void AppCenter::removeFromMine(const std::string& appId) {

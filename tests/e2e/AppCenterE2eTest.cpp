@@ -1,8 +1,8 @@
 // The app center in the engine program against ./corvane platform-server
 // started here, driven by real pointer and key events: the server's widgets
-// on the screen, a tap that logs in and installs one, a second tap that
-// starts it, a long press that removes it, and the reports reaching the
-// server, also those kept while the server was down.
+// on the screen, one tap that logs in, installs and starts one, a long press
+// that removes it, and the reports reaching the server, also those kept
+// while the server was down.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +27,7 @@ constexpr auto kReactionLimit = 20s;
 constexpr auto kSplashTime = 3500ms;
 constexpr const char* kReady = "appcenter-e2e: ready";
 constexpr const char* kOffered = "40004004";
+constexpr const char* kOfferedRunning = "appcenter-e2e: offered widget running";
 // The tool bar's ball on a 320 x 480 screen.
 constexpr int kBarX = 303;
 constexpr int kBarY = 395;
@@ -86,7 +87,7 @@ class AppCenterE2eTest : public ::testing::Test {
     // The offered widget, zipped with its folder named by its appId, with
     // a red icon.
     const fs::path source = folder / "source" / kOffered;
-    writeWidget(source, kOffered, "Offered", "appcenter-e2e: offered widget running");
+    writeWidget(source, kOffered, "Offered", kOfferedRunning);
     fs::create_directories(apps);
     std::ofstream(folder / "make.py") << kMakeArchive;
     const std::string make = "python3 '" + (folder / "make.py").string() + "' '" + source.string() +
@@ -184,9 +185,27 @@ class AppCenterE2eTest : public ::testing::Test {
         kReactionLimit);
   }
 
+  // How often the offered widget has started so far.
+  int offeredStarts() const {
+    const std::string out = engine ? engine->output() : std::string();
+    int count = 0;
+    for (auto at = out.find(kOfferedRunning); at != std::string::npos;
+         at = out.find(kOfferedRunning, at + 1))
+      ++count;
+    return count;
+  }
+
+  // Waits until the started widget is in front, then goes back to the app
+  // center through the ball, which finishes the widget.
+  void backToAppCenter() {
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(window->click(kBarX, kBarY));
+    std::this_thread::sleep_for(1500ms);
+  }
+
   // Taps the offered widget while nobody is logged in, logs in as `user`
-  // on the server's login page, and waits for the install that follows
-  // without another tap.
+  // on the server's login page, and waits for the install and the start
+  // that follow without another tap.
   void tapToLogInAndInstall(const std::string& user) {
     ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
     ASSERT_TRUE(
@@ -202,6 +221,7 @@ class AppCenterE2eTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return requestCount("/myspace/installWidget.action") == 1; },
                            kReactionLimit))
         << describe();
+    ASSERT_TRUE(eventually([&] { return offeredStarts() == 1; }, kReactionLimit)) << describe();
   }
 
   testing::TempDir folder;
@@ -244,23 +264,14 @@ TEST_F(AppCenterE2eTest, InstallsStartsAndRemovesAWidgetFromTheServer) {
       eventually([&] { return requestCount("/myspace/getAppList.action") == 2; }, kReactionLimit))
       << describe();
 
-  // A tap while nobody is logged in opens the server's login page.
+  // A tap while nobody is logged in opens the server's login page; the
+  // widget installs and starts after the login without another tap.
   tapToLogInAndInstall("alice");
-  std::this_thread::sleep_for(1500ms);
-  keepPicture("installed");
-
-  // A tap on the installed widget starts it.
-  ASSERT_TRUE(window->click(kFirstTileX, kMineY));
-  ASSERT_TRUE(engine->waitForOutput("appcenter-e2e: offered widget running", kReactionLimit))
-      << describe();
   ASSERT_TRUE(
       eventually([&] { return requestCount("/myspace/startWidget.action") == 1; }, kReactionLimit))
       << describe();
-
-  // Back to the app center through the ball, which finishes the widget.
-  std::this_thread::sleep_for(1000ms);
-  ASSERT_TRUE(window->click(kBarX, kBarY));
-  std::this_thread::sleep_for(1500ms);
+  backToAppCenter();
+  keepPicture("installed");
 
   // A long press asks, "确定" removes it.
   ASSERT_TRUE(window->hold(kFirstTileX, kMineY, 1500ms));
@@ -273,6 +284,15 @@ TEST_F(AppCenterE2eTest, InstallsStartsAndRemovesAWidgetFromTheServer) {
       << describe();
   const std::string log = requests();
   EXPECT_NE(log.find("\"intallAppId\":\"40004004\""), std::string::npos) << log;
+
+  // Logged in now: a single tap downloads, installs and starts it.
+  ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
+  ASSERT_TRUE(eventually([&] { return fs::exists(installed / "index.html"); }, kReactionLimit))
+      << describe();
+  ASSERT_TRUE(eventually([&] { return offeredStarts() == 2; }, kReactionLimit)) << describe();
+  EXPECT_TRUE(
+      eventually([&] { return requestCount("/myspace/startWidget.action") == 2; }, kReactionLimit))
+      << describe();
 }
 
 TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
@@ -283,6 +303,7 @@ TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
       << describe();
   std::this_thread::sleep_for(500ms);
   tapToLogInAndInstall("bob");
+  backToAppCenter();
 
   // The server goes away; the removal report cannot be delivered.
   server.reset();

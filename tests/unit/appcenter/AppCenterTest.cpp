@@ -257,13 +257,34 @@ TEST_F(AppCenterTest, TapLoggedOutLogsInThenDownloadsAndKeepsTheKeyPrivate) {
   ASSERT_EQ(screen().mine.size(), 1u);
   EXPECT_EQ(screen().mine[0].look, platform::AppTile::Look::App);
 
-  // A second tap starts it; its start is reported once it has loaded.
-  center->appItemClick(kApp);
-  EXPECT_EQ(scripts.back(), R"(zodWidget.startWidget("20001","0","","");)");
+  // The one tap also starts it once installed; the start is reported once
+  // it has loaded.
+  const std::string start = R"(zodWidget.startWidget("20001","0","","");)";
+  EXPECT_EQ(scripts.back(), start);
   EXPECT_EQ(screen().wait, "请稍候...");
   center->hideLoading(0, kApp);
   EXPECT_EQ(screen().wait, "");
   ASSERT_TRUE(run([&] { return requestsTo("/myspace/startWidget.action") == 1; }));
+
+  // Later taps start it without downloading again.
+  const size_t before = scripts.size();
+  center->appItemClick(kApp);
+  ASSERT_EQ(scripts.size(), before + 1);
+  EXPECT_EQ(scripts.back(), start);
+  EXPECT_EQ(requestsTo("/apps/" + kApp + ".zip"), 1);
+}
+
+TEST_F(AppCenterTest, AnInstallEndingAfterTheScreenClosedStartsNothing) {
+  logIn();
+  openAndWaitForList();
+  center->appItemClick(kApp);
+  center->appCenterCloseBtnClick();
+  ASSERT_TRUE(run([&] { return center->store()->isInstalled("7", kApp); }));
+  settle();
+  EXPECT_TRUE(fs::exists(widgets() / kApp / "index.html"));
+  for (const std::string& script : scripts)
+    EXPECT_EQ(script.find("startWidget"), std::string::npos) << script;
+  EXPECT_FALSE(center->startWgtShowLoading());
 }
 
 TEST_F(AppCenterTest, AFailedSessionKeyFetchSaysSoOnce) {
