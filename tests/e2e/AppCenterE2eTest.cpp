@@ -58,13 +58,14 @@ with zipfile.ZipFile(out, 'w') as z:
         z.write(os.path.join(src, name), top + '/' + name)
 )PY";
 
+// A widget whose start page logs `script` once loaded and runs `extra`.
 void writeWidget(const fs::path& dir, const std::string& appId, const std::string& name,
-                 const std::string& script) {
+                 const std::string& script, const std::string& extra = "") {
   fs::create_directories(dir);
   std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                        "<widget appId=\""
                                     << appId
-                                    << "\" version=\"1.0.0\">\n"
+                                    << "\" version=\"1.0.0\" channelCode=\"e2e\">\n"
                                        "  <name>"
                                     << name
                                     << "</name>\n"
@@ -77,7 +78,7 @@ void writeWidget(const fs::path& dir, const std::string& appId, const std::strin
       << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
          "<body style='margin:0;height:100vh;background:#fff'><script>"
          "window.zodOnload = function () { console.log('"
-      << script << "'); };</script></body></html>";
+      << script << "'); };" << extra << "</script></body></html>";
 }
 
 class AppCenterE2eTest : public ::testing::Test {
@@ -100,13 +101,14 @@ class AppCenterE2eTest : public ::testing::Test {
     server.reset();
   }
 
-  bool startServer() {
+  bool startServer(const std::vector<std::string>& extraOptions = {}) {
     const fs::path output = folder / ("server-" + std::to_string(++serverRuns));
     fs::create_directories(output);
+    std::vector<std::string> argv{CORVANE_PLATFORM_SERVER, "--port", std::to_string(port), "--apps",
+                                  apps.string(),           "--data", data.string()};
+    argv.insert(argv.end(), extraOptions.begin(), extraOptions.end());
     server = std::make_unique<BackgroundProgram>(
-        std::vector<std::string>{CORVANE_PLATFORM_SERVER, "--port", std::to_string(port), "--apps",
-                                 apps.string(), "--data", data.string()},
-        std::vector<std::pair<std::string, std::string>>{}, output);
+        argv, std::vector<std::pair<std::string, std::string>>{}, output);
     if (!server->started() || !server->waitForOutput("platform server listening on ", 10s))
       return false;
     const std::string out = server->output();
@@ -327,6 +329,57 @@ TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
   EXPECT_NE(log.find("\"method\":\"POST\",\"path\":\"/myspace/delayUnInstallWidget.action\""),
             std::string::npos)
       << log;
+}
+
+// The text the built engine mixes into its advertisement requests' digest.
+std::string bundleDigestText() {
+  const std::string info = readText(fs::path(CORVANE_ENGINE_BUNDLE) / "Info.json");
+  const std::string key = "\"ad_digest_text\": \"";
+  const auto at = info.find(key);
+  if (at == std::string::npos)
+    return {};
+  const auto from = at + key.size();
+  return info.substr(from, info.find('"', from) - from);
+}
+
+TEST_F(AppCenterE2eTest, TheServersAdvertisementShowsAndComesBackWhenTheAppCenterCloses) {
+  // A tap on the page asks for a bottom strip that stays.
+  writeWidget(folder / "main", "30003005", "AppCenter e2e", kReady,
+              "document.addEventListener('click', function () {"
+              " zodWindow.openAd('2','0','0','0'); });");
+  const std::string digestText = bundleDigestText();
+  ASSERT_FALSE(digestText.empty());
+  ASSERT_TRUE(startServer({"--ad-status", "1", "--ad-digest-text", digestText}));
+  ASSERT_TRUE(startEngine()) << describe();
+  // The start-up report's reply switches advertisements on.
+  ASSERT_TRUE(eventually([&] { return requestCount("/mobile/soft-startup-report.wg") == 1; },
+                         kReactionLimit))
+      << describe();
+  std::this_thread::sleep_for(1000ms);
+
+  const WindowPicture::Rgb orange{0xf2, 0x8c, 0x28};
+  auto stripShows = [&] {
+    const auto picture = WindowPicture::take(window->id());
+    return picture && picture->at(20, 455) == orange && picture->at(20, 420) != orange;
+  };
+  ASSERT_TRUE(window->click(160, 200));
+  const bool shown = eventually(stripShows, kReactionLimit);
+  keepPicture("advertisement");
+  ASSERT_TRUE(shown) << describe();
+  // The engine's digest matched: the server answered the page.
+  EXPECT_NE(requests().find("\"path\":\"/mobile/adver.wg\""), std::string::npos);
+  EXPECT_EQ(requests().find("\"status\":403"), std::string::npos) << requests();
+
+  // The app center covers the pages, strip and all.
+  ASSERT_TRUE(openAppCenter()) << describe();
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_FALSE(stripShows());
+
+  // Closing it asks the page for its strip again, which loads anew.
+  ASSERT_TRUE(window->click(30, 22));
+  ASSERT_TRUE(eventually([&] { return requestCount("/mobile/adver.wg") == 2; }, kReactionLimit))
+      << describe();
+  EXPECT_TRUE(eventually(stripShows, kReactionLimit)) << describe();
 }
 
 }  // namespace
