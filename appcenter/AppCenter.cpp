@@ -68,6 +68,10 @@ AppCenter::AppCenter(platform::Platform& platform, net::HttpClient& http, AppCen
       keyFile_(setup_.privateDir / "AppCenter" / "session-key"),
       flights_(http),
       http_(http) {
+  flights_.onBusyChange = [this](bool busy) {
+    if (platform::AppCenterUi* ui = screen())
+      ui->setNetworkActivity(busy);
+  };
   if (!hooks_.nowMs) {
     hooks_.nowMs = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -146,6 +150,7 @@ void AppCenter::open() {
   if (platform::AppCenterUi* ui = screen()) {
     ui->show(screenEvents());
     ui->setNotice("");
+    ui->setNetworkActivity(flights_.busy());
   }
   showTag_ = true;
   if (hooks_.shown)
@@ -178,8 +183,10 @@ void AppCenter::mainWidgetInFront() {
   if (!showTag_ || !widgetInFront_)
     return;
   widgetInFront_ = false;
-  if (platform::AppCenterUi* ui = screen())
+  if (platform::AppCenterUi* ui = screen()) {
     ui->show(screenEvents());
+    ui->setNetworkActivity(flights_.busy());
+  }
   if (hooks_.shown)
     hooks_.shown();
   drawRecommended();

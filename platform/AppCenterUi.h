@@ -53,6 +53,9 @@ class AppCenterUi {
   virtual void setNotice(const std::string& text) = 0;
   // The refresh that the pull started has ended.
   virtual void refreshDone() = 0;
+  // The network activity indicator: on while the app center waits for the
+  // server (lists, icons, downloads).
+  virtual void setNetworkActivity(bool on) = 0;
 };
 
 }  // namespace corvane::platform

@@ -15,6 +15,7 @@ constexpr const char* kStyle = R"CSS(
 .corvane-appcenter { background: #f1f5f8; }
 .corvane-appcenter-bar { background: #2b5f9e; min-height: 45px; }
 .corvane-appcenter-bar label.title { color: #ffffff; font-size: 18px; }
+.corvane-appcenter-bar spinner { color: #ffffff; min-width: 16px; min-height: 16px; }
 .corvane-appcenter-bar button { color: #ffffff; background: #3d77bb; border: none;
   box-shadow: none; min-height: 30px; padding: 0 8px; }
 .corvane-appcenter-section { color: #333333; font-size: 14px; margin: 12px 20px 6px 20px; }
@@ -150,7 +151,7 @@ void GtkAppCenter::hide() {
     gtk_fixed_remove(GTK_FIXED(parent), page_.get());
   page_.reset();
   progressBars_.clear();
-  scroller_ = recommended_ = mine_ = notice_ = pull_ = wait_ = waitLabel_ = nullptr;
+  scroller_ = recommended_ = mine_ = notice_ = pull_ = wait_ = waitLabel_ = activity_ = nullptr;
   loading_ = false;
 }
 
@@ -178,8 +179,16 @@ void GtkAppCenter::build() {
   gtk_widget_set_margin_end(settings, 6);
   GtkWidget* title = gtk_label_new("应用中心");
   gtk_widget_add_css_class(title, "title");
+  // The phone shows its network activity in the status bar; here it turns
+  // beside the title.
+  GtkWidget* heading = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_append(GTK_BOX(heading), title);
+  activity_ = gtk_spinner_new();
+  gtk_widget_set_name(activity_, "appcenter-activity");
+  gtk_widget_set_valign(activity_, GTK_ALIGN_CENTER);
+  gtk_box_append(GTK_BOX(heading), activity_);
   gtk_center_box_set_start_widget(GTK_CENTER_BOX(bar), back);
-  gtk_center_box_set_center_widget(GTK_CENTER_BOX(bar), title);
+  gtk_center_box_set_center_widget(GTK_CENTER_BOX(bar), heading);
   gtk_center_box_set_end_widget(GTK_CENTER_BOX(bar), settings);
   g_signal_connect(back, "clicked", G_CALLBACK(Signals::back), this);
   g_signal_connect(settings, "clicked", G_CALLBACK(Signals::settings), this);
@@ -240,6 +249,7 @@ void GtkAppCenter::build() {
   gtk_widget_insert_before(overlay, container, nullptr);
   fill(recommended_, recommendedTiles_, false);
   fill(mine_, mineTiles_, true);
+  setNetworkActivity(networkActivity_);
 }
 
 GtkWidget* GtkAppCenter::makeTile(const AppTile& tile, bool mine) {
@@ -359,6 +369,15 @@ void GtkAppCenter::setNotice(const std::string& text) {
     return;
   gtk_label_set_text(GTK_LABEL(notice_), text.c_str());
   gtk_widget_set_visible(notice_, !text.empty());
+}
+
+void GtkAppCenter::setNetworkActivity(bool on) {
+  networkActivity_ = on;
+  if (!activity_)
+    return;
+  gtk_spinner_set_spinning(GTK_SPINNER(activity_), on);
+  // Hidden rather than still, as the status bar's indicator goes away.
+  gtk_widget_set_opacity(activity_, on ? 1.0 : 0.0);
 }
 
 void GtkAppCenter::refreshDone() {

@@ -15,7 +15,8 @@ namespace corvane::platform::gtk {
 class GtkNativeWindow;
 
 // The app-center screen in GTK, over the pages in the engine's window: a
-// title bar ("appcenter-back", "应用中心", "appcenter-settings"), a notice
+// title bar ("appcenter-back", "应用中心" with the network activity
+// indicator "appcenter-activity" beside it, "appcenter-settings"), a notice
 // line, and in a scrolled area the recommended grid and the user's grid,
 // four 65 × 94 tiles a row ("appcenter-tile-<appId>"). A tile shows its
 // icon, its name and, while downloading, a progress bar on the icon. A tap
@@ -39,6 +40,7 @@ class GtkAppCenter final : public AppCenterUi {
   void setWait(const std::string& text) override;
   void setNotice(const std::string& text) override;
   void refreshDone() override;
+  void setNetworkActivity(bool on) override;
 
  private:
   struct Signals;
@@ -58,6 +60,8 @@ class GtkAppCenter final : public AppCenterUi {
   GtkWidget* pull_ = nullptr;
   GtkWidget* wait_ = nullptr;
   GtkWidget* waitLabel_ = nullptr;
+  GtkWidget* activity_ = nullptr;
+  bool networkActivity_ = false;
   bool loading_ = false;
   double pulled_ = 0.0;
   std::map<std::string, GtkWidget*> progressBars_;

@@ -180,6 +180,28 @@ TEST_F(AppCenterTest, ShowsTheServersAppsAndAsksForTheListOnlyEveryTwoDays) {
   EXPECT_EQ(requestsTo("/myspace/getAppList.action"), 2);
 }
 
+TEST_F(AppCenterTest, TheNetworkIndicatorShowsWhileTheServerIsAsked) {
+  logIn();
+  center->open();
+  EXPECT_TRUE(screen().networkActivity);  // both lists are on their way
+  ASSERT_TRUE(run([&] { return !center->recommended().empty() && !screen().networkActivity; }));
+
+  ScriptedReply slow(200, goodArchive(kApp), {{"Content-Type", "application/zip"}});
+  slow.delay = std::chrono::milliseconds(300);
+  server.serve("/apps/" + kApp + ".zip", slow);
+  center->appItemClick(kApp);
+  EXPECT_TRUE(screen().networkActivity);
+  ASSERT_TRUE(run([&] { return fs::exists(widgets() / kApp / "index.html"); }));
+  EXPECT_FALSE(screen().networkActivity);
+
+  // A server that is gone turns it off too.
+  server.stop();
+  center->notifyAppCenterReloadData();
+  EXPECT_TRUE(screen().networkActivity);
+  ASSERT_TRUE(run([&] { return screen().refreshesDone == 1; }));
+  EXPECT_FALSE(screen().networkActivity);
+}
+
 TEST_F(AppCenterTest, BadListRepliesAreToldAndChangeNothingStored) {
   openAndWaitForList();
   struct Case {
