@@ -10,6 +10,7 @@
 #include "appcenter/WidgetInstall.h"
 #include "base/BUtility.h"
 #include "platform/Platform.h"
+#include "platform/PullRefreshHeader.h"
 #include "widget/PlatformRequests.h"
 
 namespace corvane {
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kSpuid = "spuid";
 constexpr const char* kFromDomain = "fromDomain";
 constexpr const char* kPopAppLoadDate = "popAppLoadDate";
+constexpr const char* kLastRefresh = "refreshView_LastRefresh";
 
 constexpr const char* kInfoFailed = "获取信息失败";
 constexpr const char* kAlreadyInstalled = "该应用已经安装";
@@ -113,6 +115,15 @@ ReportSender AppCenter::sender() const {
   return ReportSender{setup_.baseUrl, availableSessionKey_, portalID_, userID_};
 }
 
+std::string AppCenter::lastRefreshText() {
+  const std::time_t seconds = static_cast<std::time_t>(hooks_.nowMs() / 1000);
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  const std::string text = platform::lastUpdatedText(parts);
+  platform_.settings().set(kLastRefresh, text);
+  return text;
+}
+
 void AppCenter::takeUserFromSettings() {
   userID_ = setting(kSpuid);
 }
@@ -176,6 +187,9 @@ platform::AppCenterUi::Events AppCenter::screenEvents() {
   events.refresh = guarded([this] { notifyAppCenterReloadData(); });
   events.tap = guarded([this](const std::string& appId) { appItemClick(appId); });
   events.longPress = guarded([this](const std::string& appId) { askToRemove(appId); });
+  events.lastUpdated = [this, alive]() -> std::string {
+    return alive.expired() ? std::string() : lastRefreshText();
+  };
   return events;
 }
 

@@ -107,6 +107,8 @@ class AppCenter {
   ReportSender sender() const;
   std::string setting(const char* key) const;
   void takeUserFromSettings();
+  // The refresh header's last-update line for now, kept in the settings.
+  std::string lastRefreshText();
 
   void loadRecommended(bool refresh);
   void recommendedArrived(long status, const std::string& body, bool refresh);

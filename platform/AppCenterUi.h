@@ -32,6 +32,9 @@ class AppCenterUi {
     std::function<void(const std::string& appId)> tap;
     // Held on an icon of the user's grid for the long-press time.
     std::function<void(const std::string& appId)> longPress;
+    // The refresh header's "上次更新时间: …" line, asked for whenever the
+    // header returns to normal.
+    std::function<std::string()> lastUpdated;
   };
 
   // The long press that asks to remove an app.

@@ -261,10 +261,25 @@ TEST_F(AppCenterE2eTest, InstallsStartsAndRemovesAWidgetFromTheServer) {
   ASSERT_TRUE(window->drag(160, 150, {{160, 170}, {160, 190}}));
   std::this_thread::sleep_for(1000ms);
   EXPECT_EQ(requestCount("/myspace/getAppList.action"), 1) << describe();
+  {
+    const auto picture = WindowPicture::take(window->id());
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_NE(picture->at(5, 60), (WindowPicture::Rgb{0xe2, 0xe7, 0xed}));
+  }
   ASSERT_TRUE(window->drag(160, 150, {{160, 200}, {160, 250}, {160, 260}}));
   EXPECT_TRUE(
       eventually([&] { return requestCount("/myspace/getAppList.action") == 2; }, kReactionLimit))
       << describe();
+  // The refresh header shows below the title bar while loading, then goes.
+  const WindowPicture::Rgb headerColour{0xe2, 0xe7, 0xed};
+  auto headerShows = [&] {
+    const auto picture = WindowPicture::take(window->id());
+    return picture && picture->at(5, 60) == headerColour;
+  };
+  EXPECT_TRUE(headerShows());
+  keepPicture("refresh-header");
+  ASSERT_TRUE(eventually([&] { return !headerShows(); }, kReactionLimit));
+  std::this_thread::sleep_for(500ms);
 
   // A tap while nobody is logged in opens the server's login page; the
   // widget installs and starts after the login without another tap.

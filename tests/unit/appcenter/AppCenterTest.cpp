@@ -13,6 +13,7 @@
 #include "appcenter/KeptStartReports.h"
 #include "archive/TestArchive.h"
 #include "net/CurlHttpClient.h"
+#include "platform/PullRefreshHeader.h"
 #include "platform/test/TestPlatform.h"
 #include "support/GlibLoop.h"
 #include "support/ScriptedHttpServer.h"
@@ -178,6 +179,16 @@ TEST_F(AppCenterTest, ShowsTheServersAppsAndAsksForTheListOnlyEveryTwoDays) {
   center->notifyAppCenterReloadData();
   ASSERT_TRUE(run([&] { return screen().refreshesDone == 1; }));
   EXPECT_EQ(requestsTo("/myspace/getAppList.action"), 2);
+
+  // The refresh header's last-update line is now's, and it is kept.
+  ASSERT_TRUE(screen().events.lastUpdated);
+  const std::time_t seconds = static_cast<std::time_t>(now / 1000);
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  const std::string line = screen().events.lastUpdated();
+  EXPECT_EQ(line, platform::lastUpdatedText(parts));
+  EXPECT_TRUE(line.starts_with("上次更新时间: ")) << line;
+  EXPECT_EQ(plat.settingsStore.values["refreshView_LastRefresh"], line);
 }
 
 TEST_F(AppCenterTest, TheNetworkIndicatorShowsWhileTheServerIsAsked) {
