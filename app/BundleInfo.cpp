@@ -16,7 +16,8 @@ BundleInfo BundleInfo::read(const std::filesystem::path& bundle) {
   // The server addresses of one run (./corvane run --platform-server, tests)
   // without editing the bundle.
   for (const auto& [key, variable] : {std::pair{"registration_url", "CORVANE_REGISTRATION_URL"},
-                                      std::pair{"app_center_url", "CORVANE_APP_CENTER_URL"}}) {
+                                      std::pair{"app_center_url", "CORVANE_APP_CENTER_URL"},
+                                      std::pair{"ad_server_url", "CORVANE_AD_SERVER_URL"}}) {
     if (const char* url = std::getenv(variable); url != nullptr && *url != '\0') {
       info.values_[key] = url;
     }

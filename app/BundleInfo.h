@@ -18,8 +18,8 @@ class BundleInfo {
 
   // The information file of `bundle`; empty when it is missing or is not a
   // JSON object, so that every value then reads as absent. The variables
-  // CORVANE_REGISTRATION_URL, CORVANE_APP_CENTER_URL and
-  // CORVANE_REGISTRATION_SALTS (a JSON array) replace their keys.
+  // CORVANE_REGISTRATION_URL, CORVANE_APP_CENTER_URL, CORVANE_AD_SERVER_URL
+  // and CORVANE_REGISTRATION_SALTS (a JSON array) replace their keys.
   static BundleInfo read(const std::filesystem::path& bundle);
 
   // The text under `key`; absent when there is none or it is not text.

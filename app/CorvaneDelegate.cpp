@@ -194,6 +194,7 @@ void CorvaneDelegate::startAppCenter() {
             if (VAzazuzoView* view = rootView())
               view->evaluateScript(script);
           },
+      .shown = [this] { hideAdvertisement(); },
       .closed = [this] { appCenterClosed(); },
       .forgetWidget =
           [this](const std::string& appId) {
@@ -228,7 +229,19 @@ void CorvaneDelegate::appCenterClosed() {
   }
   if (VAzazuzoView* front = meBrwCtrler_->frontView()) {
     front->evaluateScript("if(zodWindow.onStateChange!=null){zodWindow.onStateChange(0);}");
+    // The page that showed the advertisement before the app center opened
+    // is asked to show it again; its timers start anew with it.
+    front->remindAdvertisement();
   }
+}
+
+void CorvaneDelegate::hideAdvertisement() {
+  VAzazuzoMainFrame* frame = meBrwCtrler_ ? meBrwCtrler_->meBrwMainFrm() : nullptr;
+  if (frame == nullptr || !frame->meAdBrwView) {
+    return;
+  }
+  frame->meAdBrwView->setHidden(true);
+  frame->invalidateAdTimers();
 }
 
 void CorvaneDelegate::readQuorelJS() {

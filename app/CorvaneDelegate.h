@@ -86,6 +86,9 @@ class CorvaneDelegate : public platform::ApplicationDelegate {
   // The app center, when the build names an app-center server.
   void startAppCenter();
   void appCenterClosed();
+  // Hides the advertisement strip and stops its timers while the app
+  // center covers the pages.
+  void hideAdvertisement();
 
   platform::Platform& platform_;
   EngineFolders folders_;

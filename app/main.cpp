@@ -26,11 +26,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   RunOptions options = std::get<RunOptions>(parsed);
-  // Read with the bundle's information: the registration server and the app
-  // center of this run (also after a rerun under a virtual display).
+  // Read with the bundle's information: the registration server, which also
+  // serves the advertisements, and the app center of this run (also after a
+  // rerun under a virtual display).
   if (options.platformServer) {
     ::setenv("CORVANE_REGISTRATION_URL", options.platformServer->c_str(), 1);
     ::setenv("CORVANE_APP_CENTER_URL", options.platformServer->c_str(), 1);
+    ::setenv("CORVANE_AD_SERVER_URL", options.platformServer->c_str(), 1);
   }
   const bool messageOnly = options.isMessageOnly();
   // A widget's tests start from nothing: a home of their own, made once the

@@ -10,6 +10,7 @@
 #include "appcenter/WidgetInstall.h"
 #include "base/BUtility.h"
 #include "platform/Platform.h"
+#include "platform/PullRefreshHeader.h"
 #include "widget/PlatformRequests.h"
 
 namespace corvane {
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kSpuid = "spuid";
 constexpr const char* kFromDomain = "fromDomain";
 constexpr const char* kPopAppLoadDate = "popAppLoadDate";
+constexpr const char* kLastRefresh = "refreshView_LastRefresh";
 
 constexpr const char* kInfoFailed = "获取信息失败";
 constexpr const char* kAlreadyInstalled = "该应用已经安装";
@@ -68,6 +70,10 @@ AppCenter::AppCenter(platform::Platform& platform, net::HttpClient& http, AppCen
       keyFile_(setup_.privateDir / "AppCenter" / "session-key"),
       flights_(http),
       http_(http) {
+  flights_.onBusyChange = [this](bool busy) {
+    if (platform::AppCenterUi* ui = screen())
+      ui->setNetworkActivity(busy);
+  };
   if (!hooks_.nowMs) {
     hooks_.nowMs = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -109,6 +115,15 @@ ReportSender AppCenter::sender() const {
   return ReportSender{setup_.baseUrl, availableSessionKey_, portalID_, userID_};
 }
 
+std::string AppCenter::lastRefreshText() {
+  const std::time_t seconds = static_cast<std::time_t>(hooks_.nowMs() / 1000);
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  const std::string text = platform::lastUpdatedText(parts);
+  platform_.settings().set(kLastRefresh, text);
+  return text;
+}
+
 void AppCenter::takeUserFromSettings() {
   userID_ = setting(kSpuid);
 }
@@ -146,8 +161,11 @@ void AppCenter::open() {
   if (platform::AppCenterUi* ui = screen()) {
     ui->show(screenEvents());
     ui->setNotice("");
+    ui->setNetworkActivity(flights_.busy());
   }
   showTag_ = true;
+  if (hooks_.shown)
+    hooks_.shown();
   loadRecommended(false);
   if (userHasLogin_)
     loadMine();
@@ -169,6 +187,9 @@ platform::AppCenterUi::Events AppCenter::screenEvents() {
   events.refresh = guarded([this] { notifyAppCenterReloadData(); });
   events.tap = guarded([this](const std::string& appId) { appItemClick(appId); });
   events.longPress = guarded([this](const std::string& appId) { askToRemove(appId); });
+  events.lastUpdated = [this, alive]() -> std::string {
+    return alive.expired() ? std::string() : lastRefreshText();
+  };
   return events;
 }
 
@@ -176,8 +197,12 @@ void AppCenter::mainWidgetInFront() {
   if (!showTag_ || !widgetInFront_)
     return;
   widgetInFront_ = false;
-  if (platform::AppCenterUi* ui = screen())
+  if (platform::AppCenterUi* ui = screen()) {
     ui->show(screenEvents());
+    ui->setNetworkActivity(flights_.busy());
+  }
+  if (hooks_.shown)
+    hooks_.shown();
   drawRecommended();
   drawMine();
 }
@@ -707,6 +732,10 @@ void AppCenter::install(AppItem item) {
       ui->setWait("");
   }
   drawMine();
+  // The tap asked for the widget, not only its files: it starts once it is
+  // in place, unless the user has left the app center meanwhile.
+  if (showTag_)
+    startInstalled(item.appId);
 }
 
 void AppCenter::removeFromMine(const std::string& appId) {

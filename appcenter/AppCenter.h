@@ -35,6 +35,9 @@ struct AppCenterHooks {
   std::function<WidgetPtr()> mainWidget;
   // Script for the root window's main page (starting widgets).
   std::function<void(const std::string& script)> evaluateInRootView;
+  // The screen came up over the pages: what shows above them (the
+  // advertisement) steps aside.
+  std::function<void()> shown;
   // The screen was closed: the tool bar and the root page follow.
   std::function<void()> closed;
   // The server took a removal: the widget manager forgets the widget.
@@ -104,6 +107,8 @@ class AppCenter {
   ReportSender sender() const;
   std::string setting(const char* key) const;
   void takeUserFromSettings();
+  // The refresh header's last-update line for now, kept in the settings.
+  std::string lastRefreshText();
 
   void loadRecommended(bool refresh);
   void recommendedArrived(long status, const std::string& body, bool refresh);

@@ -23,6 +23,7 @@ HttpFlights::Id HttpFlights::start(net::HttpRequest request, net::HttpEvents eve
   };
   // Marked before it starts: a client may finish a request at once.
   flights_[id] = nullptr;
+  tellBusy();
   auto transfer = http_.start(std::move(request), std::move(events));
   if (auto it = flights_.find(id); it != flights_.end()) {
     it->second = std::move(transfer);
@@ -38,10 +39,20 @@ void HttpFlights::finish(Id id) {
     return;
   finished_.push_back(std::move(it->second));
   flights_.erase(it);
+  tellBusy();
 }
 
 void HttpFlights::cancel(Id id) {
   flights_.erase(id);
+  tellBusy();
+}
+
+void HttpFlights::tellBusy() {
+  if (busy() == toldBusy_)
+    return;
+  toldBusy_ = busy();
+  if (onBusyChange)
+    onBusyChange(toldBusy_);
 }
 
 }  // namespace corvane

@@ -26,14 +26,20 @@ class HttpFlights {
   Id start(net::HttpRequest request, net::HttpEvents events);
   void cancel(Id id);
   bool running(Id id) const { return flights_.contains(id); }
+  // Whether any request is in flight.
+  bool busy() const { return !flights_.empty(); }
+  // Told when the flights go from none to some and back.
+  std::function<void(bool busy)> onBusyChange;
 
  private:
   void finish(Id id);
+  void tellBusy();
 
   net::HttpClient& http_;
   std::map<Id, std::unique_ptr<net::HttpTransfer>> flights_;
   std::vector<std::unique_ptr<net::HttpTransfer>> finished_;
   Id nextId_ = 1;
+  bool toldBusy_ = false;
 };
 
 }  // namespace corvane

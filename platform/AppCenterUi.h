@@ -32,6 +32,9 @@ class AppCenterUi {
     std::function<void(const std::string& appId)> tap;
     // Held on an icon of the user's grid for the long-press time.
     std::function<void(const std::string& appId)> longPress;
+    // The refresh header's "上次更新时间: …" line, asked for whenever the
+    // header returns to normal.
+    std::function<std::string()> lastUpdated;
   };
 
   // The long press that asks to remove an app.
@@ -53,6 +56,9 @@ class AppCenterUi {
   virtual void setNotice(const std::string& text) = 0;
   // The refresh that the pull started has ended.
   virtual void refreshDone() = 0;
+  // The network activity indicator: on while the app center waits for the
+  // server (lists, icons, downloads).
+  virtual void setNetworkActivity(bool on) = 0;
 };
 
 }  // namespace corvane::platform

@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
+#include "base/BUtility.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkStyle.h"
 
@@ -15,13 +18,18 @@ constexpr const char* kStyle = R"CSS(
 .corvane-appcenter { background: #f1f5f8; }
 .corvane-appcenter-bar { background: #2b5f9e; min-height: 45px; }
 .corvane-appcenter-bar label.title { color: #ffffff; font-size: 18px; }
+.corvane-appcenter-bar spinner { color: #ffffff; min-width: 16px; min-height: 16px; }
 .corvane-appcenter-bar button { color: #ffffff; background: #3d77bb; border: none;
   box-shadow: none; min-height: 30px; padding: 0 8px; }
 .corvane-appcenter-section { color: #333333; font-size: 14px; margin: 12px 20px 6px 20px; }
 .corvane-appcenter-grid { background: #ffffff; border-radius: 8px; margin: 0 10px;
   padding: 6px 4px; min-height: 94px; }
 .corvane-appcenter-notice { color: #b00020; font-size: 13px; margin: 4px 20px; }
-.corvane-appcenter-pull { color: #576c89; background: #e2e7ed; font-size: 13px; padding: 6px; }
+.corvane-appcenter-pull { background: #e2e7ed; min-height: 65px; }
+.corvane-appcenter-pull label { color: #576c89; text-shadow: 0 1px rgba(255,255,255,0.9); }
+.corvane-appcenter-pull label.status { font-size: 13px; font-weight: bold; }
+.corvane-appcenter-pull label.updated { font-size: 12px; }
+.corvane-appcenter-pull picture.turned { transform: rotate(180deg); }
 .corvane-appcenter-icon { border-radius: 10px; background: #c9d6e3; }
 .corvane-appcenter-icon.more { background: #8fb3dc; }
 .corvane-appcenter-icon label { font-size: 28px; color: #ffffff; }
@@ -101,31 +109,31 @@ struct GtkAppCenter::Signals {
   }
   static void dragUpdate(GtkGestureDrag*, double, double offsetY, gpointer data) {
     auto* self = static_cast<GtkAppCenter*>(data);
-    if (self->loading_)
-      return;
     GtkAdjustment* adjustment =
         gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(self->scroller_));
-    if (gtk_adjustment_get_value(adjustment) > 0.0 || offsetY <= 0.0) {
-      self->pulled_ = 0.0;
-      gtk_widget_set_visible(self->pull_, FALSE);
-      return;
-    }
-    self->pulled_ = offsetY;
-    gtk_widget_set_visible(self->pull_, TRUE);
-    self->setPullText(offsetY > kRefreshPull ? "释放刷新..." : "下拉刷新...");
+    // Only a pull from the top of the content uncovers the header.
+    self->pulled_ = gtk_adjustment_get_value(adjustment) > 0.0 ? 0.0 : std::max(offsetY, 0.0);
+    self->header_.scrolled(-self->pulled_);
+    self->drawHeader();
   }
   static void dragEnd(GtkGestureDrag*, double, double, gpointer data) {
     auto* self = static_cast<GtkAppCenter*>(data);
-    if (self->loading_)
-      return;
-    if (self->pulled_ > kRefreshPull && self->events_.refresh) {
-      self->loading_ = true;
-      self->setPullText("正在加载...");
+    const double pulled = std::exchange(self->pulled_, 0.0);
+    if (self->events_.refresh && self->header_.released(-pulled)) {
       later(self->alive_, self->events_.refresh);
-    } else {
-      gtk_widget_set_visible(self->pull_, FALSE);
+      if (self->loadingTimer_ != 0)
+        g_source_remove(self->loadingTimer_);
+      self->loadingTimer_ =
+          g_timeout_add(PullRefreshHeader::kLoadingMs, &Signals::loadingOver, self);
     }
-    self->pulled_ = 0.0;
+    self->drawHeader();
+  }
+  static gboolean loadingOver(gpointer data) {
+    auto* self = static_cast<GtkAppCenter*>(data);
+    self->loadingTimer_ = 0;
+    self->header_.finished();
+    self->drawHeader();
+    return G_SOURCE_REMOVE;
   }
 };
 
@@ -133,8 +141,52 @@ GtkAppCenter::~GtkAppCenter() {
   hide();
 }
 
-void GtkAppCenter::setPullText(const char* text) {
-  gtk_label_set_text(GTK_LABEL(pull_), text);
+void GtkAppCenter::buildHeader() {
+  pull_ = gtk_overlay_new();
+  gtk_widget_set_name(pull_, "appcenter-pull");
+  gtk_widget_add_css_class(pull_, "corvane-appcenter-pull");
+  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
+  pullStatus_ = gtk_label_new("");
+  gtk_widget_add_css_class(pullStatus_, "status");
+  pullUpdated_ = gtk_label_new(lastUpdated_.c_str());
+  gtk_widget_add_css_class(pullUpdated_, "updated");
+  gtk_box_append(GTK_BOX(texts), pullStatus_);
+  gtk_box_append(GTK_BOX(texts), pullUpdated_);
+  gtk_overlay_set_child(GTK_OVERLAY(pull_), texts);
+  pullArrow_ = gtk_picture_new_for_filename(BUtility::getResPath("img/blueArrow.png").c_str());
+  gtk_picture_set_content_fit(GTK_PICTURE(pullArrow_), GTK_CONTENT_FIT_CONTAIN);
+  gtk_widget_set_size_request(pullArrow_, 30, 55);
+  gtk_widget_set_halign(pullArrow_, GTK_ALIGN_START);
+  gtk_widget_set_valign(pullArrow_, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_start(pullArrow_, 25);
+  gtk_overlay_add_overlay(GTK_OVERLAY(pull_), pullArrow_);
+  pullSpinner_ = gtk_spinner_new();
+  gtk_widget_set_size_request(pullSpinner_, 20, 20);
+  gtk_widget_set_halign(pullSpinner_, GTK_ALIGN_START);
+  gtk_widget_set_valign(pullSpinner_, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_start(pullSpinner_, 25);
+  gtk_overlay_add_overlay(GTK_OVERLAY(pull_), pullSpinner_);
+}
+
+void GtkAppCenter::drawHeader() {
+  if (!pull_)
+    return;
+  if (header_.state() == PullRefreshHeader::State::Normal && events_.lastUpdated &&
+      (pulled_ == 0.0 || lastUpdated_.empty())) {
+    // Each return to normal tells when the content was last brought up to date.
+    lastUpdated_ = events_.lastUpdated();
+  }
+  gtk_label_set_text(GTK_LABEL(pullStatus_), header_.statusText());
+  gtk_label_set_text(GTK_LABEL(pullUpdated_), lastUpdated_.c_str());
+  gtk_widget_set_visible(pullArrow_, header_.arrowShown());
+  if (header_.arrowTurned())
+    gtk_widget_add_css_class(pullArrow_, "turned");
+  else
+    gtk_widget_remove_css_class(pullArrow_, "turned");
+  gtk_widget_set_visible(pullSpinner_, header_.spinning());
+  gtk_spinner_set_spinning(GTK_SPINNER(pullSpinner_), header_.spinning());
+  gtk_widget_set_visible(pull_, header_.spinning() || pulled_ > 0.0);
 }
 
 void GtkAppCenter::show(Events events) {
@@ -150,8 +202,14 @@ void GtkAppCenter::hide() {
     gtk_fixed_remove(GTK_FIXED(parent), page_.get());
   page_.reset();
   progressBars_.clear();
-  scroller_ = recommended_ = mine_ = notice_ = pull_ = wait_ = waitLabel_ = nullptr;
-  loading_ = false;
+  scroller_ = recommended_ = mine_ = notice_ = pull_ = wait_ = waitLabel_ = activity_ = nullptr;
+  pullStatus_ = pullUpdated_ = pullArrow_ = pullSpinner_ = nullptr;
+  if (loadingTimer_ != 0) {
+    g_source_remove(loadingTimer_);
+    loadingTimer_ = 0;
+  }
+  pulled_ = 0.0;
+  header_.finished();
 }
 
 void GtkAppCenter::build() {
@@ -178,18 +236,24 @@ void GtkAppCenter::build() {
   gtk_widget_set_margin_end(settings, 6);
   GtkWidget* title = gtk_label_new("应用中心");
   gtk_widget_add_css_class(title, "title");
+  // The phone shows its network activity in the status bar; here it turns
+  // beside the title.
+  GtkWidget* heading = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_append(GTK_BOX(heading), title);
+  activity_ = gtk_spinner_new();
+  gtk_widget_set_name(activity_, "appcenter-activity");
+  gtk_widget_set_valign(activity_, GTK_ALIGN_CENTER);
+  gtk_box_append(GTK_BOX(heading), activity_);
   gtk_center_box_set_start_widget(GTK_CENTER_BOX(bar), back);
-  gtk_center_box_set_center_widget(GTK_CENTER_BOX(bar), title);
+  gtk_center_box_set_center_widget(GTK_CENTER_BOX(bar), heading);
   gtk_center_box_set_end_widget(GTK_CENTER_BOX(bar), settings);
   g_signal_connect(back, "clicked", G_CALLBACK(Signals::back), this);
   g_signal_connect(settings, "clicked", G_CALLBACK(Signals::settings), this);
   gtk_box_append(GTK_BOX(page), bar);
 
-  pull_ = gtk_label_new("下拉刷新...");
-  gtk_widget_set_name(pull_, "appcenter-pull");
-  gtk_widget_add_css_class(pull_, "corvane-appcenter-pull");
-  gtk_widget_set_visible(pull_, FALSE);
+  buildHeader();
   gtk_box_append(GTK_BOX(page), pull_);
+  drawHeader();
 
   notice_ = gtk_label_new("");
   gtk_widget_set_name(notice_, "appcenter-notice");
@@ -223,7 +287,9 @@ void GtkAppCenter::build() {
   GtkGesture* drag = gtk_gesture_drag_new();
   g_signal_connect(drag, "drag-update", G_CALLBACK(Signals::dragUpdate), this);
   g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::dragEnd), this);
-  gtk_widget_add_controller(scroller_, GTK_EVENT_CONTROLLER(drag));
+  // On the page, which stays put while the header uncovered above the
+  // content pushes the content down: the pull is measured on the screen.
+  gtk_widget_add_controller(page, GTK_EVENT_CONTROLLER(drag));
 
   wait_ = gtk_center_box_new();
   gtk_widget_set_name(wait_, "appcenter-wait");
@@ -240,6 +306,7 @@ void GtkAppCenter::build() {
   gtk_widget_insert_before(overlay, container, nullptr);
   fill(recommended_, recommendedTiles_, false);
   fill(mine_, mineTiles_, true);
+  setNetworkActivity(networkActivity_);
 }
 
 GtkWidget* GtkAppCenter::makeTile(const AppTile& tile, bool mine) {
@@ -361,10 +428,18 @@ void GtkAppCenter::setNotice(const std::string& text) {
   gtk_widget_set_visible(notice_, !text.empty());
 }
 
+void GtkAppCenter::setNetworkActivity(bool on) {
+  networkActivity_ = on;
+  if (!activity_)
+    return;
+  gtk_spinner_set_spinning(GTK_SPINNER(activity_), on);
+  // Hidden rather than still, as the status bar's indicator goes away.
+  gtk_widget_set_opacity(activity_, on ? 1.0 : 0.0);
+}
+
 void GtkAppCenter::refreshDone() {
-  loading_ = false;
-  if (pull_)
-    gtk_widget_set_visible(pull_, FALSE);
+  // The header keeps loading for its own time; the list's arrival changes
+  // nothing there.
 }
 
 }  // namespace corvane::platform::gtk

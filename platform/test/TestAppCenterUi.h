@@ -28,6 +28,7 @@ class TestAppCenterUi final : public AppCenterUi {
   }
   void setNotice(const std::string& text) override { notice = text; }
   void refreshDone() override { ++refreshesDone; }
+  void setNetworkActivity(bool on) override { networkActivity = on; }
 
   Events events;
   bool isShowing = false;
@@ -38,6 +39,7 @@ class TestAppCenterUi final : public AppCenterUi {
   std::vector<std::string> waitsShown;
   std::string notice;
   int refreshesDone = 0;
+  bool networkActivity = false;
 };
 
 }  // namespace corvane::platform::test

@@ -1,8 +1,8 @@
 // The app center in the engine program against ./corvane platform-server
 // started here, driven by real pointer and key events: the server's widgets
-// on the screen, a tap that logs in and installs one, a second tap that
-// starts it, a long press that removes it, and the reports reaching the
-// server, also those kept while the server was down.
+// on the screen, one tap that logs in, installs and starts one, a long press
+// that removes it, and the reports reaching the server, also those kept
+// while the server was down.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +27,7 @@ constexpr auto kReactionLimit = 20s;
 constexpr auto kSplashTime = 3500ms;
 constexpr const char* kReady = "appcenter-e2e: ready";
 constexpr const char* kOffered = "40004004";
+constexpr const char* kOfferedRunning = "appcenter-e2e: offered widget running";
 // The tool bar's ball on a 320 x 480 screen.
 constexpr int kBarX = 303;
 constexpr int kBarY = 395;
@@ -57,13 +58,14 @@ with zipfile.ZipFile(out, 'w') as z:
         z.write(os.path.join(src, name), top + '/' + name)
 )PY";
 
+// A widget whose start page logs `script` once loaded and runs `extra`.
 void writeWidget(const fs::path& dir, const std::string& appId, const std::string& name,
-                 const std::string& script) {
+                 const std::string& script, const std::string& extra = "") {
   fs::create_directories(dir);
   std::ofstream(dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                        "<widget appId=\""
                                     << appId
-                                    << "\" version=\"1.0.0\">\n"
+                                    << "\" version=\"1.0.0\" channelCode=\"e2e\">\n"
                                        "  <name>"
                                     << name
                                     << "</name>\n"
@@ -76,7 +78,7 @@ void writeWidget(const fs::path& dir, const std::string& appId, const std::strin
       << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
          "<body style='margin:0;height:100vh;background:#fff'><script>"
          "window.zodOnload = function () { console.log('"
-      << script << "'); };</script></body></html>";
+      << script << "'); };" << extra << "</script></body></html>";
 }
 
 class AppCenterE2eTest : public ::testing::Test {
@@ -86,7 +88,7 @@ class AppCenterE2eTest : public ::testing::Test {
     // The offered widget, zipped with its folder named by its appId, with
     // a red icon.
     const fs::path source = folder / "source" / kOffered;
-    writeWidget(source, kOffered, "Offered", "appcenter-e2e: offered widget running");
+    writeWidget(source, kOffered, "Offered", kOfferedRunning);
     fs::create_directories(apps);
     std::ofstream(folder / "make.py") << kMakeArchive;
     const std::string make = "python3 '" + (folder / "make.py").string() + "' '" + source.string() +
@@ -99,13 +101,14 @@ class AppCenterE2eTest : public ::testing::Test {
     server.reset();
   }
 
-  bool startServer() {
+  bool startServer(const std::vector<std::string>& extraOptions = {}) {
     const fs::path output = folder / ("server-" + std::to_string(++serverRuns));
     fs::create_directories(output);
+    std::vector<std::string> argv{CORVANE_PLATFORM_SERVER, "--port", std::to_string(port), "--apps",
+                                  apps.string(),           "--data", data.string()};
+    argv.insert(argv.end(), extraOptions.begin(), extraOptions.end());
     server = std::make_unique<BackgroundProgram>(
-        std::vector<std::string>{CORVANE_PLATFORM_SERVER, "--port", std::to_string(port), "--apps",
-                                 apps.string(), "--data", data.string()},
-        std::vector<std::pair<std::string, std::string>>{}, output);
+        argv, std::vector<std::pair<std::string, std::string>>{}, output);
     if (!server->started() || !server->waitForOutput("platform server listening on ", 10s))
       return false;
     const std::string out = server->output();
@@ -184,9 +187,27 @@ class AppCenterE2eTest : public ::testing::Test {
         kReactionLimit);
   }
 
+  // How often the offered widget has started so far.
+  int offeredStarts() const {
+    const std::string out = engine ? engine->output() : std::string();
+    int count = 0;
+    for (auto at = out.find(kOfferedRunning); at != std::string::npos;
+         at = out.find(kOfferedRunning, at + 1))
+      ++count;
+    return count;
+  }
+
+  // Waits until the started widget is in front, then goes back to the app
+  // center through the ball, which finishes the widget.
+  void backToAppCenter() {
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(window->click(kBarX, kBarY));
+    std::this_thread::sleep_for(1500ms);
+  }
+
   // Taps the offered widget while nobody is logged in, logs in as `user`
-  // on the server's login page, and waits for the install that follows
-  // without another tap.
+  // on the server's login page, and waits for the install and the start
+  // that follow without another tap.
   void tapToLogInAndInstall(const std::string& user) {
     ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
     ASSERT_TRUE(
@@ -202,6 +223,7 @@ class AppCenterE2eTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return requestCount("/myspace/installWidget.action") == 1; },
                            kReactionLimit))
         << describe();
+    ASSERT_TRUE(eventually([&] { return offeredStarts() == 1; }, kReactionLimit)) << describe();
   }
 
   testing::TempDir folder;
@@ -239,28 +261,34 @@ TEST_F(AppCenterE2eTest, InstallsStartsAndRemovesAWidgetFromTheServer) {
   ASSERT_TRUE(window->drag(160, 150, {{160, 170}, {160, 190}}));
   std::this_thread::sleep_for(1000ms);
   EXPECT_EQ(requestCount("/myspace/getAppList.action"), 1) << describe();
+  {
+    const auto picture = WindowPicture::take(window->id());
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_NE(picture->at(5, 60), (WindowPicture::Rgb{0xe2, 0xe7, 0xed}));
+  }
   ASSERT_TRUE(window->drag(160, 150, {{160, 200}, {160, 250}, {160, 260}}));
   EXPECT_TRUE(
       eventually([&] { return requestCount("/myspace/getAppList.action") == 2; }, kReactionLimit))
       << describe();
+  // The refresh header shows below the title bar while loading, then goes.
+  const WindowPicture::Rgb headerColour{0xe2, 0xe7, 0xed};
+  auto headerShows = [&] {
+    const auto picture = WindowPicture::take(window->id());
+    return picture && picture->at(5, 60) == headerColour;
+  };
+  EXPECT_TRUE(headerShows());
+  keepPicture("refresh-header");
+  ASSERT_TRUE(eventually([&] { return !headerShows(); }, kReactionLimit));
+  std::this_thread::sleep_for(500ms);
 
-  // A tap while nobody is logged in opens the server's login page.
+  // A tap while nobody is logged in opens the server's login page; the
+  // widget installs and starts after the login without another tap.
   tapToLogInAndInstall("alice");
-  std::this_thread::sleep_for(1500ms);
-  keepPicture("installed");
-
-  // A tap on the installed widget starts it.
-  ASSERT_TRUE(window->click(kFirstTileX, kMineY));
-  ASSERT_TRUE(engine->waitForOutput("appcenter-e2e: offered widget running", kReactionLimit))
-      << describe();
   ASSERT_TRUE(
       eventually([&] { return requestCount("/myspace/startWidget.action") == 1; }, kReactionLimit))
       << describe();
-
-  // Back to the app center through the ball, which finishes the widget.
-  std::this_thread::sleep_for(1000ms);
-  ASSERT_TRUE(window->click(kBarX, kBarY));
-  std::this_thread::sleep_for(1500ms);
+  backToAppCenter();
+  keepPicture("installed");
 
   // A long press asks, "确定" removes it.
   ASSERT_TRUE(window->hold(kFirstTileX, kMineY, 1500ms));
@@ -273,6 +301,15 @@ TEST_F(AppCenterE2eTest, InstallsStartsAndRemovesAWidgetFromTheServer) {
       << describe();
   const std::string log = requests();
   EXPECT_NE(log.find("\"intallAppId\":\"40004004\""), std::string::npos) << log;
+
+  // Logged in now: a single tap downloads, installs and starts it.
+  ASSERT_TRUE(window->click(kFirstTileX, kRecommendedY));
+  ASSERT_TRUE(eventually([&] { return fs::exists(installed / "index.html"); }, kReactionLimit))
+      << describe();
+  ASSERT_TRUE(eventually([&] { return offeredStarts() == 2; }, kReactionLimit)) << describe();
+  EXPECT_TRUE(
+      eventually([&] { return requestCount("/myspace/startWidget.action") == 2; }, kReactionLimit))
+      << describe();
 }
 
 TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
@@ -283,6 +320,7 @@ TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
       << describe();
   std::this_thread::sleep_for(500ms);
   tapToLogInAndInstall("bob");
+  backToAppCenter();
 
   // The server goes away; the removal report cannot be delivered.
   server.reset();
@@ -306,6 +344,57 @@ TEST_F(AppCenterE2eTest, ReportsKeptWhileTheServerWasDownReachItAfterARestart) {
   EXPECT_NE(log.find("\"method\":\"POST\",\"path\":\"/myspace/delayUnInstallWidget.action\""),
             std::string::npos)
       << log;
+}
+
+// The text the built engine mixes into its advertisement requests' digest.
+std::string bundleDigestText() {
+  const std::string info = readText(fs::path(CORVANE_ENGINE_BUNDLE) / "Info.json");
+  const std::string key = "\"ad_digest_text\": \"";
+  const auto at = info.find(key);
+  if (at == std::string::npos)
+    return {};
+  const auto from = at + key.size();
+  return info.substr(from, info.find('"', from) - from);
+}
+
+TEST_F(AppCenterE2eTest, TheServersAdvertisementShowsAndComesBackWhenTheAppCenterCloses) {
+  // A tap on the page asks for a bottom strip that stays.
+  writeWidget(folder / "main", "30003005", "AppCenter e2e", kReady,
+              "document.addEventListener('click', function () {"
+              " zodWindow.openAd('2','0','0','0'); });");
+  const std::string digestText = bundleDigestText();
+  ASSERT_FALSE(digestText.empty());
+  ASSERT_TRUE(startServer({"--ad-status", "1", "--ad-digest-text", digestText}));
+  ASSERT_TRUE(startEngine()) << describe();
+  // The start-up report's reply switches advertisements on.
+  ASSERT_TRUE(eventually([&] { return requestCount("/mobile/soft-startup-report.wg") == 1; },
+                         kReactionLimit))
+      << describe();
+  std::this_thread::sleep_for(1000ms);
+
+  const WindowPicture::Rgb orange{0xf2, 0x8c, 0x28};
+  auto stripShows = [&] {
+    const auto picture = WindowPicture::take(window->id());
+    return picture && picture->at(20, 455) == orange && picture->at(20, 420) != orange;
+  };
+  ASSERT_TRUE(window->click(160, 200));
+  const bool shown = eventually(stripShows, kReactionLimit);
+  keepPicture("advertisement");
+  ASSERT_TRUE(shown) << describe();
+  // The engine's digest matched: the server answered the page.
+  EXPECT_NE(requests().find("\"path\":\"/mobile/adver.wg\""), std::string::npos);
+  EXPECT_EQ(requests().find("\"status\":403"), std::string::npos) << requests();
+
+  // The app center covers the pages, strip and all.
+  ASSERT_TRUE(openAppCenter()) << describe();
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_FALSE(stripShows());
+
+  // Closing it asks the page for its strip again, which loads anew.
+  ASSERT_TRUE(window->click(30, 22));
+  ASSERT_TRUE(eventually([&] { return requestCount("/mobile/adver.wg") == 2; }, kReactionLimit))
+      << describe();
+  EXPECT_TRUE(eventually(stripShows, kReactionLimit)) << describe();
 }
 
 }  // namespace

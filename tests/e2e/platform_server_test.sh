@@ -55,6 +55,8 @@ widget_id="$(sed -n 's:.*<widgetId>\(.*\)</widgetId>.*:\1:p' "$work/body")"
 status="$(get "/mobile/soft-startup-report.wg?widgetId=$widget_id")"
 [ "$status" = 200 ] || fail "start-up report: $status"
 grep -q "<mySpaceStatus>" "$work/body" || fail "no mySpaceStatus in $(cat "$work/body")"
+grep -q "<widgetAdStatus>0</widgetAdStatus>" "$work/body" ||
+  fail "advertisements are on without being asked for: $(cat "$work/body")"
 
 status="$(get '/mobile/soft-reg.wg?appId=7')"
 [ "$status" = 400 ] || fail "an incomplete registration answered $status"
@@ -98,6 +100,32 @@ assert lines[1]["query"]["corvaneId"] == sys.argv[2]
 assert lines[2]["query"]["widgetId"] == sys.argv[3]
 assert all(l["method"] == "GET" for l in lines[:9]) and lines[10]["method"] == "post"
 PY
+
+# With a folder of advertisements they are switched on and its page
+# answers, for requests whose digest matches the digest text.
+mkdir -p "$work/ads"
+printf '<html><body>folder ad</body></html>' >"$work/ads/index.html"
+"$server" --port 0 --data "$work/data2" --ads "$work/ads" --ad-digest-text TEXT >"$work/out2" 2>&1 &
+pid=$!
+base=""
+for _ in $(seq 50); do
+  base="$(sed -n 's/^platform server listening on //p' "$work/out2")"
+  [ -n "$base" ] && break
+  sleep 0.1
+done
+[ -n "$base" ] || { echo "FAIL: the second server did not start: $(cat "$work/out2")"; exit 1; }
+status="$(get "/mobile/soft-startup-report.wg?widgetId=$widget_id")"
+grep -q "<widgetAdStatus>1</widgetAdStatus>" "$work/body" ||
+  fail "advertisements are not switched on: $(cat "$work/body")"
+md5="$(printf '7TEXT' | md5sum | cut -d' ' -f1)"
+status="$(get "/mobile/adver.wg?appid=7&pt=0&dw=320&dh=460&md5=$md5&type=0")"
+[ "$status" = 200 ] || fail "the advertisement answered $status"
+grep -q "folder ad" "$work/body" || fail "not the folder's page: $(cat "$work/body")"
+status="$(get "/mobile/adver.wg?appid=8&pt=0&dw=320&dh=460&md5=$md5&type=0")"
+[ "$status" = 403 ] || fail "a digest of another app answered $status"
+kill -TERM "$pid"
+wait "$pid" || fail "the second server ended with $? on SIGTERM"
+pid=""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "platform server: all checks passed"

@@ -1,6 +1,7 @@
 // The platform server of ./corvane platform-server: the registration and
-// start-up report exchanges a widget engine speaks, on 127.0.0.1, recording
-// every request it receives as one JSON line in the data folder.
+// start-up report exchanges a widget engine speaks, the app center's lists,
+// archives, pages and reports, and the advertisement page, on 127.0.0.1,
+// recording every request it receives as one JSON line in the data folder.
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
@@ -8,9 +9,11 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "AdvertisementPages.h"
 #include "AppCatalog.h"
 #include "AppCenterPages.h"
 #include "PlatformReplies.h"
@@ -25,11 +28,16 @@ struct Options {
   unsigned port = 8470;
   std::string appsDir;
   std::string dataDir = "platform-data";
+  std::string adsDir;
+  std::optional<int> adStatus;
+  std::string adDigestText;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
-  std::cerr << "corvane-platform-server: " << problem << "\n"
-            << "usage: corvane-platform-server [--port N] [--apps DIR] [--data DIR]\n";
+  std::cerr
+      << "corvane-platform-server: " << problem << "\n"
+      << "usage: corvane-platform-server [--port N] [--apps DIR] [--data DIR]\n"
+      << "                               [--ads DIR] [--ad-status 0|1] [--ad-digest-text TEXT]\n";
   std::exit(2);
 }
 
@@ -37,7 +45,8 @@ Options parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name != "--port" && name != "--apps" && name != "--data")
+    if (name != "--port" && name != "--apps" && name != "--data" && name != "--ads" &&
+        name != "--ad-status" && name != "--ad-digest-text")
       usage("unknown option " + name);
     if (i + 1 >= argc)
       usage(name + " needs a value");
@@ -50,6 +59,14 @@ Options parseOptions(int argc, char** argv) {
       options.port = static_cast<unsigned>(port);
     } else if (name == "--apps") {
       options.appsDir = value;
+    } else if (name == "--ads") {
+      options.adsDir = value;
+    } else if (name == "--ad-status") {
+      if (value != "0" && value != "1")
+        usage("--ad-status is 0 or 1, not " + value);
+      options.adStatus = value == "1" ? 1 : 0;
+    } else if (name == "--ad-digest-text") {
+      options.adDigestText = value;
     } else {
       options.dataDir = value;
     }
@@ -79,6 +96,7 @@ std::string newPlatformId() {
 struct Server {
   ps::PlatformReplies replies{&newPlatformId};
   std::string appsDir;
+  ps::AdvertisementSettings ads;
   std::string baseUrl;
   std::unique_ptr<ps::RequestLog> log;
 };
@@ -121,6 +139,9 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   if (!special) {
     special = ps::answerCatalog(server->appsDir, server->baseUrl, seen.path);
   }
+  if (!special) {
+    special = ps::answerAdvertisement(server->ads, seen.path, seen.query);
+  }
   const ps::Reply reply = special ? *special : server->replies.answer(seen.path, seen.query);
   seen.status = reply.status;
   server->log->add(seen);
@@ -140,6 +161,11 @@ gboolean quit(gpointer loop) {
 int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
   Server state;
+  // Advertisements are on when asked for, or when a folder of them is given.
+  ps::StartupSwitches switches;
+  switches.widgetAdStatus = options.adStatus.value_or(options.adsDir.empty() ? 0 : 1);
+  state.replies = ps::PlatformReplies(&newPlatformId, switches);
+  state.ads = ps::AdvertisementSettings{options.adsDir, options.adDigestText};
   try {
     state.log = std::make_unique<ps::RequestLog>(options.dataDir);
   } catch (const std::exception& e) {

@@ -39,13 +39,16 @@ TEST(BundleInfoTest, TheEnvironmentPointsOneRunAtOtherServers) {
 
   ::setenv("CORVANE_REGISTRATION_URL", "http://127.0.0.1:9/", 1);
   ::setenv("CORVANE_APP_CENTER_URL", "http://127.0.0.1:9", 1);
+  ::setenv("CORVANE_AD_SERVER_URL", "http://127.0.0.1:9", 1);
   ::setenv("CORVANE_REGISTRATION_SALTS", R"(["1", "2", "3", "4"])", 1);
   const BundleInfo info = infoWith(dir, json);
   ::unsetenv("CORVANE_REGISTRATION_URL");
   ::unsetenv("CORVANE_APP_CENTER_URL");
+  ::unsetenv("CORVANE_AD_SERVER_URL");
   ::unsetenv("CORVANE_REGISTRATION_SALTS");
   EXPECT_EQ(info.registrationUrl(), "http://127.0.0.1:9");
   EXPECT_EQ(info.appCenterUrl(), "http://127.0.0.1:9");
+  EXPECT_EQ(info.value("ad_server_url"), "http://127.0.0.1:9");
   ASSERT_TRUE(info.registrationSalts());
   EXPECT_EQ((*info.registrationSalts())[0], "1");
 }

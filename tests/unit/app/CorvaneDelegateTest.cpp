@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "app/CorvaneDelegate.h"
 #include "app/PaymentUrlHandler.h"
 #include "base/BUtility.h"
 #include "browser/VAzazuzoController.h"
+#include "browser/VAzazuzoMainFrame.h"
 #include "browser/VAzazuzoView.h"
 #include "platform/test/TestPlatform.h"
 #include "support/TempDir.h"
@@ -210,6 +213,46 @@ TEST_F(CorvaneDelegateTest, TheBundleInformationReachesTheWidgetManager) {
   const WidgetPtr login = manager->wgtDataByAppId(WWidgetMgr::kLoginAppId);
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->indexUrl, "http://apps.example/oauth2/getLoginList.do");
+}
+
+TEST_F(CorvaneDelegateTest, TheAdvertisementStepsAsideWhileTheAppCenterShows) {
+  using namespace std::chrono_literals;
+  // No server answers there: only the screen and the strip matter here.
+  writeFile(folder / "Corvane.app" / "Info.json", R"({"app_center_url": "http://127.0.0.1:9"})");
+  ASSERT_TRUE(delegate->didFinishLaunching({}));
+  VAzazuzoController& ctrler = *delegate->meBrwCtrler();
+  VAzazuzoMainFrame& frame = *ctrler.meBrwMainFrm();
+  VAzazuzoView& page = *delegate->frontPage();
+  // The page showed a bottom strip for 5 s every 10 s.
+  auto ad = std::make_unique<VAzazuzoView>(delegate->services(), kViewAd);
+  ad->initWithFrame({0, 430, 320, 50}, &ctrler, page.mwWgt, page.meBrwWnd, "", kViewAd);
+  frame.setAdBrwView(std::move(ad));
+  frame.mAdDisplayTime = 5;
+  frame.mAdIntervalTime = 10;
+  frame.scheduleAdDisplay();
+  page.mFlag |= kViewFlagShowsAd;
+  page.mAdType = 2;
+  page.mAdDisplayTime = 5;
+  page.mAdIntervalTime = 10;
+
+  ASSERT_TRUE(ctrler.openAppCenter);
+  ctrler.openAppCenter(page);
+  ASSERT_TRUE(platform.appCenterScreen.isShowing);
+  EXPECT_TRUE(frame.meAdBrwView->hidden());
+  EXPECT_FALSE(frame.hasAdDisplayTimer());
+  EXPECT_FALSE(frame.hasAdIntervalTimer());
+  // No timer brings it back over the screen.
+  platform.loop.advance(30s);
+  EXPECT_TRUE(frame.meAdBrwView->hidden());
+
+  // Closing asks the page for its strip again.
+  front().clearEvaluated();
+  ASSERT_TRUE(platform.appCenterScreen.events.back);
+  platform.appCenterScreen.events.back();
+  platform.loop.advance(10ms);
+  const auto& evaluated = front().evaluated();
+  EXPECT_NE(std::find(evaluated.begin(), evaluated.end(), "zodWindow.openAd('2','5','10','0')"),
+            evaluated.end());
 }
 
 TEST_F(CorvaneDelegateTest, WithoutInformationFileThereIsNoEngineVersion) {

@@ -13,6 +13,7 @@
 #include "appcenter/KeptStartReports.h"
 #include "archive/TestArchive.h"
 #include "net/CurlHttpClient.h"
+#include "platform/PullRefreshHeader.h"
 #include "platform/test/TestPlatform.h"
 #include "support/GlibLoop.h"
 #include "support/ScriptedHttpServer.h"
@@ -178,6 +179,38 @@ TEST_F(AppCenterTest, ShowsTheServersAppsAndAsksForTheListOnlyEveryTwoDays) {
   center->notifyAppCenterReloadData();
   ASSERT_TRUE(run([&] { return screen().refreshesDone == 1; }));
   EXPECT_EQ(requestsTo("/myspace/getAppList.action"), 2);
+
+  // The refresh header's last-update line is now's, and it is kept.
+  ASSERT_TRUE(screen().events.lastUpdated);
+  const std::time_t seconds = static_cast<std::time_t>(now / 1000);
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  const std::string line = screen().events.lastUpdated();
+  EXPECT_EQ(line, platform::lastUpdatedText(parts));
+  EXPECT_TRUE(line.starts_with("上次更新时间: ")) << line;
+  EXPECT_EQ(plat.settingsStore.values["refreshView_LastRefresh"], line);
+}
+
+TEST_F(AppCenterTest, TheNetworkIndicatorShowsWhileTheServerIsAsked) {
+  logIn();
+  center->open();
+  EXPECT_TRUE(screen().networkActivity);  // both lists are on their way
+  ASSERT_TRUE(run([&] { return !center->recommended().empty() && !screen().networkActivity; }));
+
+  ScriptedReply slow(200, goodArchive(kApp), {{"Content-Type", "application/zip"}});
+  slow.delay = std::chrono::milliseconds(300);
+  server.serve("/apps/" + kApp + ".zip", slow);
+  center->appItemClick(kApp);
+  EXPECT_TRUE(screen().networkActivity);
+  ASSERT_TRUE(run([&] { return fs::exists(widgets() / kApp / "index.html"); }));
+  EXPECT_FALSE(screen().networkActivity);
+
+  // A server that is gone turns it off too.
+  server.stop();
+  center->notifyAppCenterReloadData();
+  EXPECT_TRUE(screen().networkActivity);
+  ASSERT_TRUE(run([&] { return screen().refreshesDone == 1; }));
+  EXPECT_FALSE(screen().networkActivity);
 }
 
 TEST_F(AppCenterTest, BadListRepliesAreToldAndChangeNothingStored) {
@@ -257,13 +290,34 @@ TEST_F(AppCenterTest, TapLoggedOutLogsInThenDownloadsAndKeepsTheKeyPrivate) {
   ASSERT_EQ(screen().mine.size(), 1u);
   EXPECT_EQ(screen().mine[0].look, platform::AppTile::Look::App);
 
-  // A second tap starts it; its start is reported once it has loaded.
-  center->appItemClick(kApp);
-  EXPECT_EQ(scripts.back(), R"(zodWidget.startWidget("20001","0","","");)");
+  // The one tap also starts it once installed; the start is reported once
+  // it has loaded.
+  const std::string start = R"(zodWidget.startWidget("20001","0","","");)";
+  EXPECT_EQ(scripts.back(), start);
   EXPECT_EQ(screen().wait, "请稍候...");
   center->hideLoading(0, kApp);
   EXPECT_EQ(screen().wait, "");
   ASSERT_TRUE(run([&] { return requestsTo("/myspace/startWidget.action") == 1; }));
+
+  // Later taps start it without downloading again.
+  const size_t before = scripts.size();
+  center->appItemClick(kApp);
+  ASSERT_EQ(scripts.size(), before + 1);
+  EXPECT_EQ(scripts.back(), start);
+  EXPECT_EQ(requestsTo("/apps/" + kApp + ".zip"), 1);
+}
+
+TEST_F(AppCenterTest, AnInstallEndingAfterTheScreenClosedStartsNothing) {
+  logIn();
+  openAndWaitForList();
+  center->appItemClick(kApp);
+  center->appCenterCloseBtnClick();
+  ASSERT_TRUE(run([&] { return center->store()->isInstalled("7", kApp); }));
+  settle();
+  EXPECT_TRUE(fs::exists(widgets() / kApp / "index.html"));
+  for (const std::string& script : scripts)
+    EXPECT_EQ(script.find("startWidget"), std::string::npos) << script;
+  EXPECT_FALSE(center->startWgtShowLoading());
 }
 
 TEST_F(AppCenterTest, AFailedSessionKeyFetchSaysSoOnce) {
