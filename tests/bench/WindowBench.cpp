@@ -362,6 +362,10 @@ int main() {
     engineMs.push_back(engine.open(name));
     engine.close(name);
     relatedMs.push_back(bareLoad(engine.pageUrl, base, nullptr));
+  }
+  // Apart from the rounds above: a view with a process of its own leaves a
+  // process ending behind it, which may hold up the next bare load.
+  for (int round = 0; round < kRounds; ++round) {
     ownProcessMs.push_back(bareLoad(engine.pageUrl, nullptr, nullptr));
   }
 
