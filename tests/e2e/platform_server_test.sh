@@ -27,18 +27,24 @@ head -c 200000 /dev/urandom >"$work/src/2001/data.bin"
 printf '<widget appId="bad"/>' >"$work/src/bad/config.xml"
 (cd "$work/src" && python3 -m zipfile -c "$work/apps/two.zip" 2001 && python3 -m zipfile -c "$work/apps/bad.zip" bad)
 
+# Sets base to where the server writing its output to $1 listens, once it
+# says so; $2 names the server in the failure.
+await_server() {
+  base=""
+  for _ in $(seq 50); do
+    base="$(sed -n 's/^platform server listening on //p' "$1")"
+    [ -n "$base" ] && break
+    sleep 0.1
+  done
+  [ -n "$base" ] || { echo "FAIL: $2 did not start: $(cat "$1")"; exit 1; }
+}
+
 # The data folder is taken from the caller's folder.
 cd "$work"
 CORVANE_PLATFORM_SERVER="$server" "$driver" platform-server --port 0 --data data --apps apps \
   >"$work/out" 2>&1 &
 pid=$!
-base=""
-for _ in $(seq 50); do
-  base="$(sed -n 's/^platform server listening on //p' "$work/out")"
-  [ -n "$base" ] && break
-  sleep 0.1
-done
-[ -n "$base" ] || { echo "FAIL: the server did not start: $(cat "$work/out")"; exit 1; }
+await_server "$work/out" "the server"
 
 get() { curl -s -o "$work/body" -w '%{http_code}' "$base$1"; }
 
@@ -107,13 +113,7 @@ mkdir -p "$work/ads"
 printf '<html><body>folder ad</body></html>' >"$work/ads/index.html"
 "$server" --port 0 --data "$work/data2" --ads "$work/ads" --ad-digest-text TEXT >"$work/out2" 2>&1 &
 pid=$!
-base=""
-for _ in $(seq 50); do
-  base="$(sed -n 's/^platform server listening on //p' "$work/out2")"
-  [ -n "$base" ] && break
-  sleep 0.1
-done
-[ -n "$base" ] || { echo "FAIL: the second server did not start: $(cat "$work/out2")"; exit 1; }
+await_server "$work/out2" "the second server"
 status="$(get "/mobile/soft-startup-report.wg?widgetId=$widget_id")"
 grep -q "<widgetAdStatus>1</widgetAdStatus>" "$work/body" ||
   fail "advertisements are not switched on: $(cat "$work/body")"
