@@ -300,6 +300,8 @@ void EUExAudio::openPlayer(const std::vector<std::string>& args) {
     } else if (auto path = absPath(item, base::PathAccess::Read); path && isRegularFile(*path)) {
       address = fileAddress(*path);
     } else {
+      warnAuthor("corvane: zodAudio.openPlayer: '" + item +
+                 "' is not a file the widget may read; it is left out of the list");
       continue;
     }
     tracks.push_back({address, trackTitle(address)});
