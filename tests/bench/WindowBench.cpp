@@ -358,7 +358,7 @@ int main() {
   std::vector<double> relatedMs;
   std::vector<double> ownProcessMs;
   for (int round = 0; round < kRounds; ++round) {
-    const std::string name = "t" + std::to_string(round);
+    const std::string name = std::string("t").append(std::to_string(round));
     engineMs.push_back(engine.open(name));
     engine.close(name);
     relatedMs.push_back(bareLoad(engine.pageUrl, base, nullptr));
@@ -378,7 +378,7 @@ int main() {
   const long beforeWindows = beforeWindowsMemory.totalKb;
   std::vector<double> freshMs;
   for (int i = 0; i < kOpenWindows; ++i) {
-    const double took = engine.open("m" + std::to_string(i));
+    const double took = engine.open(std::string("m").append(std::to_string(i)));
     if (i > 0) {
       freshMs.push_back(took);
     }
@@ -419,7 +419,7 @@ int main() {
   const auto rounds = [](const std::vector<double>& values) {
     std::string text;
     for (const double value : values) {
-      text += " " + std::to_string(static_cast<int>(value));
+      text.append(" ").append(std::to_string(static_cast<int>(value)));
     }
     return text;
   };
@@ -438,7 +438,7 @@ int main() {
     dropBare(view);
   }
   for (int i = kOpenWindows - 1; i >= 0; --i) {
-    engine.close("m" + std::to_string(i));
+    engine.close(std::string("m").append(std::to_string(i)));
   }
 
   // (3) One window opened and closed again and again.
