@@ -114,8 +114,11 @@ bool CorvaneDelegate::didFinishLaunching(const platform::LaunchOptions& options)
   readQuorelJS();
   startRegistration();
   startAppCenter();
-  platform_.window().present();
+  // The start page loads before the window shows: showing it first makes
+  // the window's drawing surfaces, which holds the loop for a good part of a
+  // second on software rendering, and the page's load would wait behind it.
   meBrwCtrler_->loadView();
+  platform_.window().present();
   // After loadView: the main widget's row exists when the reply arrives.
   if (registration_) {
     registration_->corvaneRegist();

@@ -97,6 +97,7 @@ int EngineRun::start(const RunOptions& options, const EngineSetup& setup) {
   platformOptions.gpsdAddress = setup.gpsdAddress;
   platformOptions.iioRoot = setup.iioRoot;
   platform_ = std::make_unique<platform::gtk::GtkPlatform>(platformOptions);
+  platform_->startWebProcess();
   if (!setup.geocoderUrl.empty()) {
     platform_->setGeocoder(
         std::make_unique<net::HttpGeocoder>(net::engineHttpClient(), setup.geocoderUrl));

@@ -166,13 +166,18 @@ GtkPlatform::~GtkPlatform() {
   }
 }
 
-std::unique_ptr<WebView> GtkPlatform::createWebView() {
-  if (!processAnchor_) {
-    processAnchor_ = GObjectPtr<WebKitWebView>::sink(
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", webSettings_.get(),
-                                     "network-session", session_.get(), nullptr)));
-    webkit_web_view_load_uri(processAnchor_.get(), "about:blank");
+void GtkPlatform::startWebProcess() {
+  if (processAnchor_) {
+    return;
   }
+  processAnchor_ = GObjectPtr<WebKitWebView>::sink(
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", webSettings_.get(),
+                                   "network-session", session_.get(), nullptr)));
+  webkit_web_view_load_uri(processAnchor_.get(), "about:blank");
+}
+
+std::unique_ptr<WebView> GtkPlatform::createWebView() {
+  startWebProcess();
   return std::make_unique<GtkWebView>(webSettings_.get(), session_.get(), processAnchor_.get(),
                                       unanswered_, localFiles_.get());
 }

@@ -18,8 +18,8 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GstSoundPlayer.h"
 #include "platform/gtk/GtkAlert.h"
-#include "platform/gtk/GtkCameraScreen.h"
 #include "platform/gtk/GtkAppCenter.h"
+#include "platform/gtk/GtkCameraScreen.h"
 #include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkCookieJar.h"
 #include "platform/gtk/GtkFileExplorer.h"
@@ -83,6 +83,10 @@ class GtkPlatform final : public Platform {
   Reachability& reachability() override { return reachability_; }
   const DeviceProfile& deviceProfile() const override { return profile_; }
   std::unique_ptr<WebView> createWebView() override;
+  // Starts the web process that every view joins. Called early, the process
+  // starts while the engine builds its window and reads its widget, instead
+  // of when the first view is made.
+  void startWebProcess();
   NativeWindow& window() override { return window_; }
   using Platform::openExternalUri;
   void openExternalUri(const std::string& uri, UriOpened done) override;
