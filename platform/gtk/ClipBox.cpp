@@ -78,6 +78,18 @@ void clipBoxSetChild(GtkWidget* box, GtkWidget* child) {
   }
 }
 
+void clipBoxShowChild(GtkWidget* box, bool shown) {
+  CorvaneClipBox* self = CORVANE_CLIP_BOX(box);
+  // An unmapped child still gets its allocation from the box; the box
+  // itself lets input through while it shows nothing. Mapping the child
+  // again does not redraw the box by itself.
+  if (self->child && gtk_widget_get_child_visible(self->child) != shown) {
+    gtk_widget_set_child_visible(self->child, shown);
+    gtk_widget_queue_draw(box);
+  }
+  gtk_widget_set_can_target(box, shown);
+}
+
 void clipBoxOnAllocate(GtkWidget* box, ClipBoxAllocated allocated, gpointer data) {
   CorvaneClipBox* self = CORVANE_CLIP_BOX(box);
   self->allocated = allocated;

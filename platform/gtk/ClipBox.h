@@ -11,6 +11,10 @@ namespace corvane::platform::gtk {
 GtkWidget* clipBoxNew(int width, int height);
 // Makes `child` the box's only child, replacing any previous one.
 void clipBoxSetChild(GtkWidget* box, GtkWidget* child);
+// Shows or hides the box's child. A hidden child is neither drawn nor
+// reached by input, but keeps being laid out at the box's size: a web page
+// in a hidden view lays itself out at the size it will show at.
+void clipBoxShowChild(GtkWidget* box, bool shown);
 // Calls `allocated` with the box's size each time it is allocated (also
 // with an unchanged size). It runs inside GTK's layout: the callee must not
 // change widgets there.

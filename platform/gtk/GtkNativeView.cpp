@@ -7,6 +7,7 @@
 
 #include "base/DebugLog.h"
 #include "platform/gtk/ClipBox.h"
+#include "platform/gtk/Offstage.h"
 
 namespace corvane::platform::gtk {
 namespace {
@@ -53,6 +54,7 @@ GtkNativeView::GtkNativeView(GtkWidget* content)
     }
     gtk_fixed_put(GTK_FIXED(layer_), content_.get(), 0, 0);
   }
+  park();
 }
 
 GtkNativeView::GtkNativeView(RootTag) {}
@@ -66,6 +68,9 @@ GtkNativeView::~GtkNativeView() {
   }
   if (content_ && layer_ && gtk_widget_get_parent(content_.get()) == layer_) {
     gtk_fixed_remove(GTK_FIXED(layer_), content_.get());
+  }
+  if (box_) {
+    detach(*this);
   }
 }
 
@@ -120,6 +125,19 @@ void GtkNativeView::removeChild(NativeView& child) {
   children_.erase(found);
   detach(node);
   node.parent_ = nullptr;
+  node.park();
+}
+
+void GtkNativeView::park() {
+  GtkWidget* offstage = Offstage::currentLayer();
+  if (!box_ || parent_ || !offstage) {
+    return;
+  }
+  if (gtk_widget_get_parent(box_.get()) != offstage) {
+    detach(*this);
+    gtk_fixed_put(GTK_FIXED(offstage), box_.get(), 0, 0);
+  }
+  applyGeometry();
 }
 
 void GtkNativeView::placeAt(GtkNativeView& child, size_t index) {
@@ -175,7 +193,7 @@ void GtkNativeView::applyGeometry() {
   if (content_) {
     gtk_widget_set_size_request(content_.get(), width, height);
   }
-  gtk_widget_set_visible(box_.get(), !hidden_);
+  clipBoxShowChild(box_.get(), !hidden_);
   gtk_widget_set_opacity(box_.get(), opacity_);
   GtkWidget* holder = gtk_widget_get_parent(box_.get());
   // A new child transform makes the whole window measure and lay out all its

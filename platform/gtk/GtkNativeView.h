@@ -60,6 +60,8 @@ class GtkNativeView : public NativeView {
   GtkNativeView* adopt(NativeView& child);
   void placeAt(GtkNativeView& child, size_t index);
   void detach(GtkNativeView& child);
+  // A node outside the tree waits offstage, laid out at its frame.
+  void park();
   // Moves the child's widget to its place among the layer's widgets.
   void restack(GtkNativeView& child);
   void applyGeometry();

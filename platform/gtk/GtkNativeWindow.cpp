@@ -101,6 +101,13 @@ void GtkNativeWindow::ensureWindow() {
       this);
   fixed_ = gtk_fixed_new();
   clipBoxSetChild(clip_, fixed_);
+  if (!offstage_) {
+    offstage_ = std::make_unique<Offstage>();
+  } else if (GtkWidget* old = gtk_widget_get_parent(offstage_->widget());
+             old && GTK_IS_FIXED(old)) {
+    gtk_fixed_remove(GTK_FIXED(old), offstage_->widget());
+  }
+  gtk_fixed_put(GTK_FIXED(fixed_), offstage_->widget(), 0, 0);
   gtk_window_set_child(window_.get(), clip_);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(Signals::destroyed), this);
   addShortcuts();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GtkRootView.h"
+#include "platform/gtk/Offstage.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -122,6 +124,9 @@ class GtkNativeWindow final : public NativeWindow {
   GtkWidget* clip_ = nullptr;   // owned by the window
   GtkWidget* fixed_ = nullptr;  // owned by the window
   GtkRootView root_;
+  // Made with the first window and kept across windows built anew, with
+  // the views waiting in it.
+  std::unique_ptr<Offstage> offstage_;
   unsigned shakeTick_ = 0;  // tick callback id while shaking
   long long shakeStartUs_ = 0;
   int shakesStarted_ = 0;

@@ -48,6 +48,7 @@ std::string recordingPage(Colour colour) {
          "window.events = [];"
          "window.zodOnshow = function (n) { events.push('show' + n); };"
          "window.zodOnload = function () {"
+         "  window.loadSize = innerWidth + 'x' + innerHeight;"
          "  zodWindow.onStateChange = function (s) { events.push('state' + s); };"
          "  zodWindow.cbGetState = function (op, type, s) { events.push('getState' + s); };"
          "};"
@@ -223,6 +224,30 @@ TEST_F(WindowPluginE2eTest, WindowsOpenCloseAndStepAlongTheChain) {
   ASSERT_EQ(frontWindowNamed("w1"), w1);
   EXPECT_TRUE(recorded(page1, "state0"));
   EXPECT_EQ(rootContainer().subviews().size(), 2u);
+}
+
+TEST_F(WindowPluginE2eTest, PagesMeasureTheirWindowWhenTheyLoad) {
+  // A page that lays itself out in zodOnload must see the size it shows at,
+  // though its window comes in only once the page has loaded.
+  const auto sizeOf = [](const BViewNode& node) {
+    return std::to_string(static_cast<int>(node.frame().width)) + "x" +
+           std::to_string(static_cast<int>(node.frame().height));
+  };
+  const auto loadSize = [](VAzazuzoView& view) {
+    return view.stringByEvaluatingJavaScriptFromString("String(window.loadSize)").value_or("");
+  };
+  EXPECT_EQ(loadSize(rootView()), sizeOf(rootView())) << "the start page";
+  inPage(rootView(), "zodWindow.open('w1', '0', 'w1.html', '0', '', '', '0', '0');");
+  VAzazuzoWindow* w1 = frontWindowNamed("w1");
+  ASSERT_NE(w1, nullptr) << "w1 never came to the front";
+  EXPECT_EQ(loadSize(*w1->meBrwView), sizeOf(*w1->meBrwView)) << "a new window";
+  inPage(*w1->meBrwView, "zodWindow.close('0', '0');");
+  ASSERT_TRUE(runUntil([&] { return rootContainer().brwWndForKey("w1") == nullptr; }));
+  // The next window takes the closed one's view from the reuse pool.
+  inPage(rootView(), "zodWindow.open('w3', '0', 'w1.html', '0', '', '', '0', '0');");
+  VAzazuzoWindow* w3 = frontWindowNamed("w3");
+  ASSERT_NE(w3, nullptr) << "w3 never came to the front";
+  EXPECT_EQ(loadSize(*w3->meBrwView), sizeOf(*w3->meBrwView)) << "a window from the pool";
 }
 
 TEST_F(WindowPluginE2eTest, StripsShowTogetherAndHearScript) {
