@@ -130,8 +130,9 @@ class PayPluginE2eTest : public ::testing::Test {
     )JS";
     std::string filled = script;
     filled.replace(filled.find("MERCHANT"), 8,
-                   "'" + pemBody(folder->path() / "merchant.key") + "'");
-    filled.replace(filled.find("SERVICE"), 7, "'" + pemBody(folder->path() / "service.pub") + "'");
+                   std::string("'").append(pemBody(folder->path() / "merchant.key")).append("'"));
+    filled.replace(filled.find("SERVICE"), 7,
+                   std::string("'").append(pemBody(folder->path() / "service.pub")).append("'"));
     const std::string heard = page.run(filled);
     g_source_remove(source);
     return heard;

@@ -172,7 +172,7 @@ TEST_F(WindowTransitionE2eTest, ASlidingWindowEndsCoveringItsContainerInPlace) {
       {9, {0, 150, 0}}, {10, {0, 0, 220}}, {11, {230, 200, 0}}, {12, {120, 0, 160}}};
   for (const auto& [id, colour] : slides) {
     SCOPED_TRACE("transition " + std::to_string(id));
-    VAzazuzoWindow& window = openWindow("w" + std::to_string(id), id, colour);
+    VAzazuzoWindow& window = openWindow(std::string("w").append(std::to_string(id)), id, colour);
     ASSERT_TRUE(runUntil([&] { return rootContainer().aboveWindow() == &window; }))
         << "the window's page never brought it to the front";
     ASSERT_TRUE(runUntil([&] { return !rootContainer().isAnimating() && !window.isAnimating(); }))
