@@ -6,7 +6,8 @@
 //      open, against bare views made while as many stay open);
 //  (2) memory per open window, side by side with a bare extra web view
 //      (goal: at most 1.2 times);
-//  (3) memory while one window is opened and closed 200 times.
+//  (3) memory while one window is opened and closed 200 times, and on to
+//      600 to see whether it levels off.
 // Memory is the resident size of this process and every process it started
 // (WebKit's web and network processes). Prints figures; asserts nothing.
 #include <gtk/gtk.h>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "E2eSupport.h"
@@ -48,6 +50,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 11;
 constexpr int kOpenWindows = 8;
 constexpr int kLoop = 200;
+constexpr int kLoopLong = 600;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path);
@@ -441,12 +444,15 @@ int main() {
     engine.close(std::string("m").append(std::to_string(i)));
   }
 
-  // (3) One window opened and closed again and again.
+  // (3) One window opened and closed again and again. The loop goes on
+  // past the 200 rounds of the goal: whether memory still grows between
+  // later checkpoints tells a leak from caches that fill up and stop.
   const long loopStart = settledRssKb();
   TreeMemory at50Memory;
-  long at50 = 0;
+  TreeMemory at200Memory;
+  std::vector<std::pair<int, long>> later;
   int failures = 0;
-  for (int i = 1; i <= kLoop; ++i) {
+  for (int i = 1; i <= kLoopLong; ++i) {
     if (engine.open("loop") < 0) {
       ++failures;
       std::fprintf(stderr, "(open %d of the loop)\n", i);
@@ -454,16 +460,25 @@ int main() {
     engine.close("loop");
     if (i == 50) {
       at50Memory = settledMemory();
-      at50 = at50Memory.totalKb;
+    } else if (i == kLoop) {
+      at200Memory = settledMemory();
+    } else if (i > kLoop && i % kLoop == 0) {
+      later.emplace_back(i, settledMemory().totalKb);
     }
   }
-  const TreeMemory loopEndMemory = settledMemory();
-  const long loopEnd = loopEndMemory.totalKb;
+  const long at50 = at50Memory.totalKb;
+  const long at200 = at200Memory.totalKb;
   std::printf(
       "open/close x%d: %ld KiB before, %ld KiB after 50, %ld KiB after %d "
       "(growth after the first 50: %ld KiB; goal: flat after warm-up), %d opens not answered\n",
-      kLoop, loopStart, at50, loopEnd, kLoop, loopEnd - at50, failures);
+      kLoop, loopStart, at50, at200, kLoop, at200 - at50, failures);
   std::printf("  after 50:  %s\n", describe(at50Memory).c_str());
-  std::printf("  after %d: %s\n", kLoop, describe(loopEndMemory).c_str());
+  std::printf("  after %d: %s\n", kLoop, describe(at200Memory).c_str());
+  long previous = at200;
+  for (const auto& [done, kb] : later) {
+    std::printf("  after %d: %ld KiB (%+ld KiB over the last %d rounds)\n", done, kb, kb - previous,
+                kLoop);
+    previous = kb;
+  }
   return 0;
 }
