@@ -323,7 +323,6 @@ double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebK
                                         "related-view", related, nullptr)
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", bareSettings(), nullptr));
   g_object_ref_sink(view);
-  showBare(view);
   const gulong handler = g_signal_connect(
       view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_FINISHED) {
@@ -333,6 +332,10 @@ double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebK
       &finished);
   webkit_web_view_load_uri(view, url.c_str());
   const bool done = e2e::runUntil([&] { return finished; }, std::chrono::seconds(30));
+  // Shown once its page has loaded, as the engine shows a window: a web view
+  // mapped while its page still loads makes its first frame wait for the
+  // web process, up to half a second, in this process.
+  showBare(view);
   const double took = ms(Clock::now() - start);
   g_signal_handler_disconnect(view, handler);
   if (keep != nullptr) {
