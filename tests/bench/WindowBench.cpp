@@ -315,13 +315,30 @@ WebKitSettings* bareSettings() {
 // load finished. Related to `related` when given, it shares that view's web
 // process, as the engine's views share theirs; otherwise it starts its own.
 // The view is kept in `keep` when given.
-double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebKitWebView*>* keep) {
+enum class ScriptWorld { PageOnly, OwnWorld };
+
+double bareLoad(const std::string& url, WebKitWebView* related, std::vector<WebKitWebView*>* keep,
+                ScriptWorld world = ScriptWorld::PageOnly) {
   bool finished = false;
   const auto start = Clock::now();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (world == ScriptWorld::OwnWorld) {
+    // As the engine's bridge does: a script and a message handler in a
+    // world of their own, which gives each page a second global object.
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        "window.benchWorld = true;", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "benchWorld", nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(content, "bench", "benchWorld");
+  }
   WebKitWebView* view = WEBKIT_WEB_VIEW(
-      related != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", bareSettings(),
-                                        "related-view", related, nullptr)
-                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", bareSettings(), nullptr));
+      related != nullptr
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", bareSettings(), "related-view", related,
+                         "user-content-manager", content, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", bareSettings(), "user-content-manager",
+                         content, nullptr));
+  g_object_unref(content);
   g_object_ref_sink(view);
   const gulong handler = g_signal_connect(
       view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -400,6 +417,12 @@ int main() {
   }
   const TreeMemory afterBareMemory = settledMemory();
   const long afterBare = afterBareMemory.totalKb;
+  // Where the engine's pages differ from bare ones: the bridge's script
+  // world. Bare views with a world of their own show what it costs.
+  for (int i = 0; i < kOpenWindows; ++i) {
+    bareLoad(engine.pageUrl, base, &kept, ScriptWorld::OwnWorld);
+  }
+  const TreeMemory afterWorldsMemory = settledMemory();
 
   // The opens of (1) come first in these lists.
   const auto firstRounds = [](const std::vector<double>& all) {
@@ -440,6 +463,12 @@ int main() {
   std::printf("  before the windows: %s\n", describe(beforeWindowsMemory).c_str());
   std::printf("  with the windows:   %s\n", describe(afterWindowsMemory).c_str());
   std::printf("  with the bare views: %s\n", describe(afterBareMemory).c_str());
+  const double perWorld = static_cast<double>(afterWorldsMemory.totalKb - afterBare) / kOpenWindows;
+  std::printf(
+      "  bare web view with a script world of its own, as the bridge has: %.0f KiB, "
+      "ratio %.2f\n",
+      perWorld, perWorld > 0 ? perWindow / perWorld : 0.0);
+  std::printf("  with those too:     %s\n", describe(afterWorldsMemory).c_str());
   for (WebKitWebView* view : kept) {
     dropBare(view);
   }
