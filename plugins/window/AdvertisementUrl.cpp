@@ -1,26 +1,8 @@
 #include "plugins/window/AdvertisementUrl.h"
 
-#include <openssl/evp.h>
-
-#include <array>
+#include "base/Md5Hex.h"
 
 namespace corvane {
-
-std::string md5Hex(const std::string& text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_md5(), nullptr) != 1) {
-    return {};
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xf];
-  }
-  return out;
-}
 
 namespace {
 
@@ -53,7 +35,7 @@ std::string advertisementUrl(const AdvertisementRequest& request) {
   const int designHeight = request.tablet ? 1024 : 460;
   return base + "/mobile/adver.wg?appid=" + queryValue(request.appId) +
          "&pt=0&dw=" + std::to_string(designWidth) + "&dh=" + std::to_string(designHeight) +
-         "&md5=" + md5Hex(request.appId + request.digestText) +
+         "&md5=" + base::md5Hex(request.appId + request.digestText) +
          "&type=" + (request.wholeWindow ? "1" : "0");
 }
 

@@ -17,7 +17,5 @@ struct AdvertisementRequest {
 };
 
 std::string advertisementUrl(const AdvertisementRequest& request);
-// Lower-case hexadecimal MD5 digest of the bytes of `text`.
-std::string md5Hex(const std::string& text);
 
 }  // namespace corvane

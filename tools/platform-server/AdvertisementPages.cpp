@@ -1,14 +1,12 @@
 #include "AdvertisementPages.h"
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "base/MarkupText.h"
+#include "base/Md5Hex.h"
 
 namespace corvane::platformserver {
 
@@ -20,20 +18,6 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 
 Reply text(unsigned status, const std::string& body) {
   return Reply{status, "text/plain; charset=utf-8", body + "\n"};
-}
-
-std::string md5Hex(const std::string& text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
-    return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xf];
-  }
-  return out;
 }
 
 std::string value(const Query& query, const char* name) {
@@ -116,7 +100,8 @@ std::optional<Reply> answerAdvertisement(const AdvertisementSettings& settings,
   const std::string appId = value(query, "appid");
   if (appId.empty() || value(query, "md5").empty())
     return text(400, "appid and md5 are needed");
-  if (!settings.digestText.empty() && value(query, "md5") != md5Hex(appId + settings.digestText)) {
+  if (!settings.digestText.empty() &&
+      value(query, "md5") != base::md5Hex(appId + settings.digestText)) {
     return text(403, "the md5 does not match the appid");
   }
   if (auto page = folderFile(settings.folder, appId + ".html"))

@@ -1,10 +1,8 @@
 #include "PlatformReplies.h"
 
-#include <openssl/evp.h>
-
-#include <array>
-#include <cstdio>
 #include <initializer_list>
+
+#include "base/Md5Hex.h"
 
 namespace corvane::platformserver {
 
@@ -26,19 +24,6 @@ Reply badRequest(const std::string& why) {
   return Reply{400, "text/plain; charset=utf-8", why + "\n"};
 }
 
-std::string md5Hex(const std::string& text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned size = 0;
-  EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_md5(), nullptr);
-  std::string hex;
-  for (unsigned i = 0; i < size; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
-}
-
 }  // namespace
 
 PlatformReplies::PlatformReplies(std::function<std::string()> newPlatformId,
@@ -47,7 +32,7 @@ PlatformReplies::PlatformReplies(std::function<std::string()> newPlatformId,
 
 std::string PlatformReplies::widgetIdFor(const std::string& corvaneId, const std::string& appId) {
   // A separator no id holds keeps ("ab", "c") apart from ("a", "bc").
-  return md5Hex(corvaneId + '\n' + appId).substr(0, 20);
+  return base::md5Hex(corvaneId + '\n' + appId).substr(0, 20);
 }
 
 Reply PlatformReplies::answer(const std::string& path, const Query& query) const {

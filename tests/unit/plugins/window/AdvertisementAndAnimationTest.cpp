@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Md5Hex.h"
 #include "browser/BAnimitionTransform.h"
 #include "plugins/window/AdvertisementUrl.h"
 #include "unit/plugins/window/WindowFixture.h"
@@ -14,13 +15,13 @@ using namespace std::chrono_literals;
 constexpr const char* kDigestText = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
 TEST(AdvertisementUrlTest, TheRequestNamesTheWidgetScreenAndDigest) {
-  EXPECT_EQ(md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(base::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(advertisementUrl({"http://ads.example:8080/", kDigestText, "123", false, false}),
             "http://ads.example:8080/mobile/adver.wg?appid=123&pt=0&dw=320&dh=460&md5=" +
-                md5Hex(std::string("123") + kDigestText) + "&type=0");
+                base::md5Hex(std::string("123") + kDigestText) + "&type=0");
   EXPECT_EQ(advertisementUrl({"http://ads.example", kDigestText, "a&b", true, true}),
             "http://ads.example/mobile/adver.wg?appid=a%26b&pt=0&dw=768&dh=1024&md5=" +
-                md5Hex(std::string("a&b") + kDigestText) + "&type=1");
+                base::md5Hex(std::string("a&b") + kDigestText) + "&type=1");
 }
 
 class AdvertisementTest : public WindowFixture {
