@@ -60,8 +60,11 @@ GtkNativeView::GtkNativeView(GtkWidget* content)
 GtkNativeView::GtkNativeView(RootTag) {}
 
 GtkNativeView::~GtkNativeView() {
+  // Leaving for good: the box is taken out of its holder below, without
+  // waiting offstage first as a removed child does.
   if (parent_) {
-    parent_->removeChild(*this);
+    std::erase(parent_->children_, this);
+    parent_ = nullptr;
   }
   while (!children_.empty()) {
     removeChild(*children_.back());
