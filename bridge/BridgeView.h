@@ -10,6 +10,12 @@ namespace corvane {
 
 class EUExManager;
 
+// Drops the commands a page has queued and the engine has not taken yet.
+// A page without the bridge (an empty page, a page that failed to load) has
+// no queue, and clearing it must not raise an error in that page.
+inline constexpr const char* kClearCommandQueue =
+    "if (window.zod && zod.queue) zod.queue.commands = [];";
+
 // A page view as its navigation decision sees it: a plugin host with the
 // plugins of its page and the traits the navigation rules ask about.
 class BridgeView : public PluginHost {

@@ -80,7 +80,7 @@ PolicyDecision CBrowserWindow::shouldStartMainDocument(BridgeView* view, const s
     return PolicyDecision::Allow;
   }
 
-  view->evaluateScript("zod.queue.commands = [];");
+  view->evaluateScript(kClearCommandQueue);
 
   if (target.scheme == "http" && !platform_.reachability().isConnected()) {
     view->loadUrl(BUtility::stringToUrl(BUtility::getResPath(tr("error/error.html"))));

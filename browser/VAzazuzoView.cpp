@@ -458,7 +458,7 @@ void VAzazuzoView::clean() {
   webView_->stopLoading();
   // The platform keeps no HTTP credential store of the engine's own; there
   // is nothing to forget there.
-  evaluateScript("zod.queue.commands = [];");
+  evaluateScript(kClearCommandQueue);
   evaluateScript(
       "var body=document.getElementsByTagName('body')[0];body.style.backgroundColor=(body.style."
       "backgroundColor=='')?'white':'';");

@@ -496,7 +496,14 @@ TEST_F(EngineProgramE2eTest, ALaterWindowsMissingPageDoesNotFailTheRun) {
       << "');"
          "  zodWindow.open('later', '0', 'missing.html', '0', '', '', '0', '0');"
          "  setTimeout(function () { notDefinedAnywhere(); }, 0);"
+         "  setTimeout(function () {"
+         "    zodWindow.open('next', '0', 'next.html', '0', '', '', '0', '0'); }, 1500);"
          "};</script></body></html>";
+  // The next window may take the failed window's view, where the engine's
+  // own script must not raise an error of its own.
+  std::ofstream(widget / "next.html")
+      << "<!DOCTYPE html><html><body><script>window.zodOnload = function () {"
+         "  console.log('next window loaded'); };</script></body></html>";
   const EngineRun run = runEngine(
       {"run", widget.string(), "--home", home.string(), "--headless", "--quit-after", "15"});
   ASSERT_TRUE(run.finished) << describe(run);
@@ -511,6 +518,8 @@ TEST_F(EngineProgramE2eTest, ALaterWindowsMissingPageDoesNotFailTheRun) {
   EXPECT_NE(run.err.find("(" + author + "/index.html:1:"), std::string::npos) << describe(run);
   EXPECT_EQ(run.err.find("Corvane.app/widget"), std::string::npos) << describe(run);
   EXPECT_EQ(run.err.find("the start page could not be loaded"), std::string::npos) << describe(run);
+  EXPECT_NE(run.out.find("next window loaded"), std::string::npos) << describe(run);
+  EXPECT_EQ(run.err.find("Script error"), std::string::npos) << describe(run);
 }
 
 }  // namespace

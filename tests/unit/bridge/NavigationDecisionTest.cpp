@@ -19,7 +19,7 @@ TEST_F(NavigationDecisionTest, MainDocumentLoadsOfMainViewsResetTheQueue) {
   web().clearEvaluated();
   EXPECT_EQ(web().requestNavigation("http://h/next.html", NavigationType::LinkClicked),
             PolicyDecision::Allow);
-  EXPECT_EQ(web().evaluated(), std::vector<std::string>{"zod.queue.commands = [];"});
+  EXPECT_EQ(web().evaluated(), std::vector<std::string>{kClearCommandQueue});
 }
 
 TEST_F(NavigationDecisionTest, FramesAndOtherViewsAreAllowedUntouched) {

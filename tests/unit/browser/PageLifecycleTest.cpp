@@ -132,7 +132,7 @@ TEST_F(PageLifecycleTest, CleaningBlanksThePageAndStopsItsEvents) {
   EXPECT_EQ(
       web(rootView()).evaluated(),
       (std::vector<std::string>{
-          "zod.queue.commands = [];",
+          kClearCommandQueue,
           "var body=document.getElementsByTagName('body')[0];body.style.backgroundColor=(body."
           "style.backgroundColor=='')?'white':'';",
           "document.open();document.close()"}));
